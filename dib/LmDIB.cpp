@@ -1,0 +1,351 @@
+#include "dib/LmDIB.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "toolkit/SafeSize.h"
+
+void DIBAssert(bool Condition, const char* Message) {
+    if (!Condition) throw ELmDIBAssert(Message);
+}
+
+void GetFileMap(std::int64_t Size, sys::TMapHandle& FileMap, std::uint8_t*& Bits) {
+    sys::TMapHandle map = 0;
+    void* view = nullptr;
+    bool viewFailed = false;
+    if (Size <= 0 || static_cast<std::uint64_t>(Size) > tk::MaxBufferSize ||
+        !sys::CreateFileMap(static_cast<std::uint32_t>(Size), map, view, viewFailed)) {
+        if (viewFailed) throw EOutOfResources("GetFileMap: Cannot Make View of File Map");
+        throw EOutOfResources("GetFileMap: Cannot Make File Mapping Object");
+    }
+    FileMap = map;
+    Bits = static_cast<std::uint8_t*>(view);
+}
+
+void ReleaseFileMap(sys::TMapHandle FileMap, void* Bits) {
+    DIBAssert(sys::UnmapFileView(FileMap, Bits), "ReleaseFileMap: Failed To Unmap View of File map");
+    DIBAssert(sys::CloseFileMap(FileMap), "ReleaseFileMap: Failed To Close File Map");
+}
+
+int DefaultColorCount(int BitCount) {
+    switch (BitCount) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+    }
+}
+
+void ReleaseDIBInfosBits(TDIBInfos& Infos) {
+    if (!Infos.Bits) return;
+    sys::TMapHandle map = Infos.FileMap;
+    void* bits = Infos.Bits;
+    Infos.ImageSize = 0;
+    Infos.FileMap = 0;
+    Infos.Bits = nullptr;
+    ReleaseFileMap(map, bits);
+}
+
+sys::TPaletteHandle GetPaletteFromDIBInfos(const TDIBInfos& Infos) {
+    unsigned n = Infos.Header.biClrUsed;
+    if (n == 0) return nullptr;
+    sys::TPaletteEntry entries[256];
+    for (unsigned i = 0; i < n && i < 256; ++i)
+        entries[i] = {Infos.ColorTable[i].rgbRed, Infos.ColorTable[i].rgbGreen,
+                      Infos.ColorTable[i].rgbBlue, 0};
+    sys::TPaletteHandle p = sys::CreatePaletteOf(entries, n > 256 ? 256 : n);
+    if (!p) throw EOutOfResources("GetPaletteFromDIBInfos: Cannot Make Palette");
+    return p;
+}
+
+// ---- TLmInternalDIB ------------------------------------------------------------------------
+
+TLmInternalDIB::TLmInternalDIB() { CreateDIB(1, 1, 8, 2); }
+
+TLmInternalDIB::~TLmInternalDIB() { FreeDIB(); }
+
+void TLmInternalDIB::CreateDIB(std::int32_t AWidth, std::int32_t AHeight, std::int32_t BitCount,
+                               std::int32_t ColorCount) {
+    const bool depthOk = BitCount == 1 || BitCount == 4 || BitCount == 8 || BitCount == 24;
+    const std::int64_t rows = std::llabs(static_cast<std::int64_t>(AHeight));
+    std::optional<std::uint64_t> size;
+    if (AWidth > 0 && AHeight != 0 && ColorCount >= 0 && ColorCount <= 256 && depthOk)
+        size = tk::CheckedProduct({static_cast<std::uint64_t>(rows),
+                                   static_cast<std::uint64_t>(RowStride(AWidth, BitCount))});
+    // A picture whose buffer would pass the size a DIB can declare is as invalid as a zero one.
+    if (!size) throw ELmDIBInvalidDIBPara("TLmInternalDIB.CreateDIB: Invalid Parameters");
+
+    // A fresh mapping is already zero: the blank picture costs no pass over its pixels.
+    GetFileMap(static_cast<std::int64_t>(*size), Infos.FileMap, Infos.Bits);
+    Infos.ImageSize = static_cast<std::int32_t>(*size);
+    PaletteHandle = nullptr;
+    Width = AWidth;
+    Height = static_cast<std::int32_t>(rows);
+    Infos.Header = {};
+    Infos.Header.biSize = 40;
+    Infos.Header.biWidth = AWidth;
+    Infos.Header.biHeight = AHeight;
+    Infos.Header.biPlanes = 1;
+    Infos.Header.biBitCount = static_cast<std::uint16_t>(BitCount);
+    Infos.Header.biCompression = biRGB;
+    Infos.Header.biClrUsed = static_cast<std::uint32_t>(ColorCount);
+    std::memset(Infos.ColorTable, 0, sizeof Infos.ColorTable);
+}
+
+void TLmInternalDIB::FreeDIB() {
+    ReleaseDIBInfosBits(Infos);
+    if (PaletteHandle) {
+        sys::DeletePaletteOf(PaletteHandle);
+        PaletteHandle = nullptr;
+    }
+}
+
+void TLmInternalDIB::UpdatePalette() {
+    DIBAssert(RefCount == 1, "TLmInternalDIB.UpdatePalette: RefCount Must be 1");
+    if (PaletteHandle) {
+        sys::DeletePaletteOf(PaletteHandle);
+        PaletteHandle = nullptr;
+    }
+}
+
+void TLmInternalDIB::Install(const TDIBInfos& R) {
+    FreeDIB();
+    Infos = R;
+    Width = R.Header.biWidth;
+    Height = R.Header.biHeight < 0 ? -R.Header.biHeight : R.Header.biHeight;
+    UpdatePalette();
+}
+
+// ---- TLmDIB ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* AssertPalette = "TLmDIB.GetPalette: InternalDIB Should not be Nil";
+
+// The two fixed palettes of the halftone drawing modes, made on first use and kept until the
+// program ends.
+struct FixedPalettes {
+    sys::TPaletteHandle HalfTone = nullptr;
+    sys::TPaletteHandle BlackWhite = nullptr;
+    ~FixedPalettes() {
+        if (HalfTone) sys::DeletePaletteOf(HalfTone);
+        if (BlackWhite) sys::DeletePaletteOf(BlackWhite);
+    }
+};
+FixedPalettes& Fixed() {
+    static FixedPalettes f;
+    return f;
+}
+
+sys::TPaletteHandle MakeFixedPalette(const sys::TPaletteEntry* entries, unsigned count) {
+    sys::TPaletteHandle p = sys::CreatePaletteOf(entries, count);
+    if (!p) throw EOutOfResources("TLmDIB.GetPalette: Cannot Make Palette(1)");
+    return p;
+}
+
+sys::TPaletteHandle HalfTonePalette() {
+    if (!Fixed().HalfTone) {
+        static constexpr std::uint8_t reds[6] = {0, 51, 102, 153, 204, 255};
+        static constexpr std::uint8_t greens[7] = {0, 43, 85, 128, 171, 214, 255};
+        static constexpr std::uint8_t blues[5] = {0, 64, 128, 192, 255};
+        sys::TPaletteEntry e[215];
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 7; ++g)
+                for (int b = 0; b < 5; ++b) e[r * 35 + g * 5 + b] = {reds[r], greens[g], blues[b], 0};
+        e[210] = {128, 0, 0, 0};
+        e[211] = {128, 128, 0, 0};
+        e[212] = {128, 0, 128, 0};
+        e[213] = {192, 192, 192, 0};
+        e[214] = {128, 128, 128, 0};
+        Fixed().HalfTone = MakeFixedPalette(e, 215);
+    }
+    return Fixed().HalfTone;
+}
+
+sys::TPaletteHandle BlackWhitePalette() {
+    if (!Fixed().BlackWhite) {
+        const sys::TPaletteEntry e[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+        Fixed().BlackWhite = MakeFixedPalette(e, 2);
+    }
+    return Fixed().BlackWhite;
+}
+
+std::unique_ptr<TGraphic> NewLmDIB() { return std::make_unique<TLmDIB>(); }
+
+// The library's graphic class serves clipboard DIBs and ".dib" files.
+const bool registered = [] {
+    const TGraphicClass cls{"TLmDIB", &NewLmDIB};
+    TPicture::RegisterClipboardFormat(CF_DIB_FORMAT, cls);
+    TPicture::RegisterFileFormat("dib", "Device Independent Bitmap", cls);
+    return true;
+}();
+
+} // namespace
+
+TLmDIB::TLmDIB() {
+    InternalDIB = new TLmInternalDIB;
+    UpdatePaletteModified();
+}
+
+TLmDIB::~TLmDIB() {
+    if (InternalDIB) ReleaseInternalDIB();
+}
+
+void TLmDIB::ReleaseInternalDIB() {
+    DIBAssert(InternalDIB != nullptr, "TLMDIB.ReleaseInternalDIB: InternalDIB should not be Nil");
+    if (--InternalDIB->RefCount == 0) delete InternalDIB;
+    InternalDIB = nullptr;
+}
+
+void TLmDIB::UpdatePaletteModified() {
+    DIBAssert(InternalDIB->RefCount == 1, "TLmDIB.UpdatePaletteModified RefCount Must be 1");
+}
+
+void TLmDIB::UniqueDIB() {
+    DIBAssert(InternalDIB != nullptr, "TLmDIB.UniqueDIB: InternalDIB Should not be Nil");
+    if (InternalDIB->RefCount == 1) return;
+    auto copy = std::unique_ptr<TLmInternalDIB>(new TLmInternalDIB(TLmInternalDIB::TEmpty{}));
+    const TLmInternalDIB& shared = *InternalDIB;
+    copy->Width = shared.Width;
+    copy->Height = shared.Height;
+    copy->Infos = shared.Infos;
+    copy->Infos.FileMap = 0;
+    copy->Infos.Bits = nullptr;
+    GetFileMap(shared.Infos.ImageSize, copy->Infos.FileMap, copy->Infos.Bits);
+    std::memcpy(copy->Infos.Bits, shared.Infos.Bits, static_cast<size_t>(shared.Infos.ImageSize));
+    ReleaseInternalDIB();
+    InternalDIB = copy.release();
+    UpdatePaletteModified();
+}
+
+void TLmDIB::ReplaceInternalDIB(TLmInternalDIB* Store) {
+    ReleaseInternalDIB();
+    InternalDIB = Store;
+}
+
+void TLmDIB::ReplaceWithBlank(std::int32_t AWidth, std::int32_t AHeight, std::int32_t BitCount,
+                              std::int32_t ColorCount) {
+    auto store = std::unique_ptr<TLmInternalDIB>(new TLmInternalDIB(TLmInternalDIB::TEmpty{}));
+    store->CreateDIB(AWidth, AHeight, BitCount, ColorCount);
+    ReplaceInternalDIB(store.release());
+    UpdatePaletteModified();
+    Changed(this);
+}
+
+int TLmDIB::GetWidth() {
+    DIBAssert(InternalDIB != nullptr, "TLmDIB.GetWidth: InternalDIB Should not be Nil");
+    return InternalDIB->Width;
+}
+
+int TLmDIB::GetHeight() {
+    DIBAssert(InternalDIB != nullptr, "TLmDIB.GetHeight: InternalDIB Should not be Nil");
+    return InternalDIB->Height;
+}
+
+std::uint16_t TLmDIB::GetBitCount() {
+    DIBAssert(InternalDIB != nullptr, "TLmDIB.GetBitCount: InternalDIB Should not be Nil");
+    return InternalDIB->Infos.Header.biBitCount;
+}
+
+std::int32_t TLmDIB::GetPaletteSize() {
+    DIBAssert(InternalDIB != nullptr, AssertPalette);
+    return static_cast<std::int32_t>(InternalDIB->Infos.Header.biClrUsed);
+}
+
+bool TLmDIB::GetEmpty() {
+    DIBAssert(InternalDIB != nullptr, "TLmDIB.GetEmpty: InternalDIB Should not be Nil");
+    return false;
+}
+
+std::uint16_t TLmDIB::GetClipboardFormat() { return CF_DIB_FORMAT; }
+
+void TLmDIB::SetWidth(int Value) {
+    DIBAssert(InternalDIB != nullptr, "TLmDIB.SetWidth: InternalDIB Should not be Nil");
+    if (Value <= 0) throw ELmDIBInvalidDIBPara("TLmDIB.SetWidth: Invalid Width");
+    if (Value == InternalDIB->Width) return;
+    const TBitmapInfoHeader& h = InternalDIB->Infos.Header;
+    ReplaceWithBlank(Value, InternalDIB->Height, h.biBitCount,
+                     static_cast<std::int32_t>(h.biClrUsed));
+}
+
+void TLmDIB::SetHeight(int Value) {
+    DIBAssert(InternalDIB != nullptr, "TLmDIB.SetWidth: InternalDIB Should not be Nil");
+    if (Value == 0) throw ELmDIBInvalidDIBPara("TLmDIB.SetWidth: Invalid Height");
+    if (Value == InternalDIB->Height) return;
+    const TBitmapInfoHeader& h = InternalDIB->Infos.Header;
+    ReplaceWithBlank(InternalDIB->Width, Value, h.biBitCount,
+                     static_cast<std::int32_t>(h.biClrUsed));
+}
+
+void TLmDIB::SetBitCount(std::int32_t Value) {
+    DIBAssert(InternalDIB != nullptr, "TLmDIB.SetBitCount: InternalDIB Should not be Nil");
+    if (Value != 1 && Value != 4 && Value != 8 && Value != 24)
+        throw ELmDIBInvalidDIBPara("TLmDIB.SetBitCount: Invalid BitCount");
+    if (Value == InternalDIB->Infos.Header.biBitCount) return;
+    ReplaceWithBlank(InternalDIB->Width, InternalDIB->Height, Value, DefaultColorCount(Value));
+}
+
+void TLmDIB::Assign(TPersistent* Source) {
+    DIBAssert(InternalDIB != nullptr, "TLmDIB.Assign: InternalDIB Should not be Nil");
+    if (!Source) {
+        ReplaceInternalDIB(new TLmInternalDIB);
+        UpdatePaletteModified();
+        return;
+    }
+    if (auto* other = dynamic_cast<TLmDIB*>(Source)) {
+        if (other == this) return;
+        // Sharing: the source's store gains a user, nothing is copied.
+        ReleaseInternalDIB();
+        ++other->InternalDIB->RefCount;
+        InternalDIB = other->InternalDIB;
+        BWColor = other->BWColor;
+        ConvertMethod = other->ConvertMethod;
+        HalftoneMode = other->HalftoneMode;
+        return;
+    }
+    TLmGraphic::Assign(Source);
+}
+
+void TLmDIB::AssignTo(TPersistent* Dest) {
+    DIBAssert(InternalDIB != nullptr, "TLmDIB.AssignTo: InternalDIB Should not be Nil");
+    if (auto* other = dynamic_cast<TLmDIB*>(Dest)) {
+        other->Assign(this);
+        return;
+    }
+    TLmGraphic::AssignTo(Dest);
+}
+
+sys::TPaletteHandle TLmDIB::GetPalette() {
+    DIBAssert(InternalDIB != nullptr, AssertPalette);
+    if (HalftoneMode == 1) return HalfTonePalette();
+    if (HalftoneMode == 2) return BlackWhitePalette();
+    // Caching the palette in a shared store changes no picture, so it needs no private copy.
+    if (!InternalDIB->PaletteHandle && InternalDIB->Infos.Header.biClrUsed != 0)
+        InternalDIB->PaletteHandle = GetPaletteFromDIBInfos(InternalDIB->Infos);
+    return InternalDIB->PaletteHandle;
+}
+
+void TLmDIB::SetPalette(sys::TPaletteHandle Value) {
+    DIBAssert(InternalDIB != nullptr, "TLmDIB.SetPalette: InternalDIB Should not be Nil");
+    UniqueDIB();
+    TLmInternalDIB& store = *InternalDIB;
+    if (!Value) {
+        // Without a colour table a cached palette would describe colours the DIB no longer has.
+        store.Infos.Header.biClrUsed = 0;
+        store.UpdatePalette();
+    } else {
+        sys::TPaletteEntry entries[256];
+        unsigned n = sys::GetPaletteEntriesOf(Value, 0, 256, entries);
+        if (n == 0) throw ELmDIBInvalidPalette("TLmDIB.SetPalette: Invalid Palette");
+        store.Infos.Header.biClrUsed = n;
+        for (unsigned i = 0; i < n; ++i)
+            store.Infos.ColorTable[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+        // The store takes the handle over; a different one cached before goes.
+        if (store.PaletteHandle && store.PaletteHandle != Value)
+            sys::DeletePaletteOf(store.PaletteHandle);
+        store.PaletteHandle = Value;
+    }
+    UpdatePaletteModified();
+    Changed(this);
+}

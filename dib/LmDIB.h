@@ -1,0 +1,172 @@
+#pragma once
+// The DIB library: a device-independent bitmap held in a reference-counted store whose pixels
+// live in a file mapping, shared between TLmDIB objects and copied on write.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dib/LmGraph.h"
+#include "sys/FileMap.h"
+#include "sys/GlobalMem.h"
+#include "sys/Palette.h"
+#include "toolkit/SysUtils.h"
+
+static_assert(std::endian::native == std::endian::little, "bitmap files are little-endian");
+
+// The system's BITMAPINFOHEADER and RGBQUAD, laid out byte for byte.
+struct TBitmapInfoHeader {
+    std::uint32_t biSize;
+    std::int32_t biWidth;
+    std::int32_t biHeight;
+    std::uint16_t biPlanes;
+    std::uint16_t biBitCount;
+    std::uint32_t biCompression;
+    std::uint32_t biSizeImage;
+    std::int32_t biXPelsPerMeter;
+    std::int32_t biYPelsPerMeter;
+    std::uint32_t biClrUsed;
+    std::uint32_t biClrImportant;
+};
+static_assert(sizeof(TBitmapInfoHeader) == 40);
+
+struct TRGBQuad {
+    std::uint8_t rgbBlue, rgbGreen, rgbRed, rgbReserved;
+};
+static_assert(sizeof(TRGBQuad) == 4);
+
+// Compression codes of biCompression (the system's BI_ names are macros in its headers).
+inline constexpr std::uint32_t biRGB = 0;
+inline constexpr std::uint32_t biRLE8 = 1;
+inline constexpr std::uint32_t biRLE4 = 2;
+inline constexpr std::uint32_t biBitFields = 3;
+
+// One DIB: header, colour table and pixel buffer. Header and ColorTable stand back to back so
+// that together they form the BITMAPINFO the system's DIB functions and the file format use.
+struct TDIBInfos {
+    std::int32_t ImageSize = 0;
+    sys::TMapHandle FileMap = 0;
+    std::uint8_t* Bits = nullptr;
+    TBitmapInfoHeader Header{};
+    // 256 colours; while a bit-field picture is read its three masks stand in front.
+    TRGBQuad ColorTable[260]{};
+};
+static_assert(offsetof(TDIBInfos, ColorTable) ==
+              offsetof(TDIBInfos, Header) + sizeof(TBitmapInfoHeader));
+
+LM_DECLARE_EXCEPTION(ELmDIBInvalidDIB, Exception);
+LM_DECLARE_EXCEPTION(ELmDIBInvalidDIBFile, Exception);
+LM_DECLARE_EXCEPTION(ELmDIBInvalidDIBPara, Exception);
+LM_DECLARE_EXCEPTION(ELmDIBBadDIBType, Exception);
+LM_DECLARE_EXCEPTION(ELmDIBInvalidPalette, Exception);
+LM_DECLARE_EXCEPTION(ELmDIBCompressionFailed, Exception);
+LM_DECLARE_EXCEPTION(ELmDIBAssert, Exception);
+
+// Raises ELmDIBAssert with Message when Condition is false.
+void DIBAssert(bool Condition, const char* Message);
+// A zero-filled pixel buffer of Size bytes in a fresh file mapping; EOutOfResources when the
+// mapping or its view cannot be made (also for a size of 0 or less, or one past 2 GiB).
+void GetFileMap(std::int64_t Size, sys::TMapHandle& FileMap, std::uint8_t*& Bits);
+void ReleaseFileMap(sys::TMapHandle FileMap, void* Bits);
+// 1 -> 2, 4 -> 16, 8 -> 256, anything else -> 0.
+int DefaultColorCount(int BitCount);
+// Bytes in one uncompressed row, padded to a multiple of 4.
+constexpr std::int64_t RowStride(std::int64_t Width, int BitCount) {
+    return (Width * BitCount + 31) / 32 * 4;
+}
+// Releases the buffer of Infos, if any, and clears its buffer fields.
+void ReleaseDIBInfosBits(TDIBInfos& Infos);
+// A palette built from the first biClrUsed colour-table entries; 0 when there are none.
+sys::TPaletteHandle GetPaletteFromDIBInfos(const TDIBInfos& Infos);
+
+// The shared store behind one or more TLmDIB objects.
+class TLmInternalDIB : public TObject {
+public:
+    // The default DIB: 1 x 1 pixel, 8 bits, two black colour-table entries.
+    TLmInternalDIB();
+    ~TLmInternalDIB() override;
+    TLmInternalDIB(const TLmInternalDIB&) = delete;
+    TLmInternalDIB& operator=(const TLmInternalDIB&) = delete;
+
+    // Builds a blank DIB in place; the store must hold no buffer.
+    void CreateDIB(std::int32_t AWidth, std::int32_t AHeight, std::int32_t BitCount,
+                   std::int32_t ColorCount);
+    void FreeDIB();
+    void UpdatePalette();
+
+    void LoadFromStream(TStream& Stream);
+    void SaveToStream(TStream& Stream);
+    void LoadFromClipboardFormat(sys::TGlobalHandle Data);
+    sys::TGlobalHandle SaveToClipboardFormat();
+
+    std::string ClassName() const override { return "TLmInternalDIB"; }
+
+    std::int32_t RefCount = 1;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    sys::TPaletteHandle PaletteHandle = nullptr;
+    TDIBInfos Infos;
+
+private:
+    friend class TLmDIB;
+    struct TEmpty {};
+    // A store without a buffer, for callers that fill it at once.
+    explicit TLmInternalDIB(TEmpty) {}
+    // Puts a completely read record in place of what the store held.
+    void Install(const TDIBInfos& R);
+};
+
+class TLmDIB : public TLmGraphic {
+public:
+    TLmDIB();
+    ~TLmDIB() override;
+
+    void ReleaseInternalDIB();
+    // Makes the store private to this object before it changes the picture in place.
+    void UniqueDIB();
+    void UpdatePaletteModified();
+
+    int GetWidth() override;
+    void SetWidth(int Value) override;
+    int GetHeight() override;
+    void SetHeight(int Value) override;
+    std::uint16_t GetBitCount();
+    void SetBitCount(std::int32_t Value);
+    std::int32_t GetPaletteSize();
+    bool GetEmpty() override;
+    std::uint16_t GetClipboardFormat() override;
+
+    void Assign(TPersistent* Source) override;
+    sys::TPaletteHandle GetPalette() override;
+    void SetPalette(sys::TPaletteHandle Value) override;
+
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) override;
+    void LoadFromClipboardFormat(std::uint16_t AFormat, sys::TGlobalHandle AData,
+                                 sys::TPaletteHandle APalette) override;
+    void SaveToClipboardFormat(std::uint16_t& AFormat, sys::TGlobalHandle& AData,
+                               sys::TPaletteHandle& APalette) override;
+
+    std::string ClassName() const override { return "TLmDIB"; }
+
+    TLmInternalDIB* InternalDIB = nullptr;
+    // 0: the Low colour reductions from 24 bits, 1: the High ones.
+    std::uint8_t ConvertMethod = 0;
+    // The colour that becomes white in conversions to 1 bit per pixel.
+    TColor BWColor = clWhite;
+    // 0 draw as is, 1 colour halftone, 2 black and white.
+    std::uint8_t HalftoneMode = 0;
+    std::int32_t ProgressCount = 0;
+    std::int32_t ProgressTotal = 0;
+    std::string ProgressMessage;
+
+protected:
+    void AssignTo(TPersistent* Dest) override;
+
+private:
+    // Installs a store built by the caller in place of the current one.
+    void ReplaceInternalDIB(TLmInternalDIB* Store);
+    // A new blank store of the given shape; the object is unchanged when it raises.
+    void ReplaceWithBlank(std::int32_t AWidth, std::int32_t AHeight, std::int32_t BitCount,
+                          std::int32_t ColorCount);
+};

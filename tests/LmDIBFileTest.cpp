@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "DibTestSupport.h"
+
+namespace {
+
+using namespace fixture;
+using dibtest::ExpectRaises;
+using dibtest::Load;
+using dibtest::Pixel;
+using dibtest::Save;
+
+const char* const WidthOrHeight = "TLmInternalDIB.LoadFromStream: Invalid Width or Height";
+
+// 3 x 2, 8 bits, asymmetric rows so that row order and padding show.
+Info Small8() {
+    Info i;
+    i.width = 3;
+    i.height = 2;
+    i.bitCount = 8;
+    i.clrUsed = 4;
+    i.table = Table(4);
+    i.pixels = {1, 2, 3, 0, 3, 0, 1, 0};
+    i.xPels = 2835;
+    i.clrImportant = 3;
+    return i;
+}
+
+TEST(BitmapFile, ReadsAndWritesAnIndexedPictureByteForByte) {
+    const Info i = Small8();
+    const Bytes file = i.File();
+    TLmDIB d;
+    int changes = 0;
+    d.OnChange = [&](TObject*) { ++changes; };
+    Load(d, file);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(d.GetWidth(), 3);
+    EXPECT_EQ(d.GetHeight(), 2);
+    EXPECT_EQ(d.GetPaletteSize(), 4);
+    EXPECT_EQ(d.InternalDIB->Infos.ImageSize, 8);
+    EXPECT_EQ(d.InternalDIB->Infos.ColorTable[3].rgbRed, 9);
+    EXPECT_EQ(*Pixel(d, 1, 0), 3);
+    EXPECT_EQ(d.InternalDIB->Infos.Header.biClrImportant, 3u);
+    EXPECT_EQ(Save(d), file);
+}
+
+TEST(BitmapFile, ColourCountZeroMeansTheDepthsDefault) {
+    struct Case {
+        std::uint16_t bits;
+        int entries;
+        int stride;
+    } cases[] = {{1, 2, 4}, {4, 16, 4}, {8, 256, 4}, {24, 0, 4}};
+    for (const Case& k : cases) {
+        Info i;
+        i.bitCount = k.bits;
+        i.table = Table(k.entries);
+        i.pixels.assign(static_cast<size_t>(k.stride), 0xFF);
+        TLmDIB d;
+        Load(d, i.File());
+        EXPECT_EQ(d.GetPaletteSize(), k.entries) << k.bits;
+        EXPECT_EQ(*Pixel(d, 0, 0), 0xFF) << k.bits;
+        const Bytes out = Save(d);
+        EXPECT_EQ(Get32(out, 10), 54u + 4 * k.entries) << k.bits;
+        EXPECT_EQ(Get32(out, 46), static_cast<std::uint32_t>(k.entries)) << k.bits;
+    }
+}
+
+TEST(BitmapFile, TrueColourPictureKeepsTheColourTableItCarries) {
+    Info i;
+    i.bitCount = 24;
+    i.clrUsed = 16;
+    i.table = Table(16);
+    i.pixels = {1, 2, 3, 0};
+    TLmDIB d;
+    Load(d, i.File());
+    EXPECT_EQ(d.GetPaletteSize(), 16);
+    const Bytes out = Save(d);
+    EXPECT_EQ(Get32(out, 10), 118u);
+    EXPECT_EQ(out, i.File());
+}
+
+TEST(BitmapFile, MoreThan256ColoursAreCutAndTheRestSkipped) {
+    Info i;
+    i.clrUsed = 300;
+    i.table = Table(300);
+    i.pixels = {0xAB, 0, 0, 0};
+    TLmDIB d;
+    Load(d, i.File());
+    EXPECT_EQ(d.GetPaletteSize(), 256);
+    EXPECT_EQ(d.InternalDIB->Infos.ColorTable[255].rgbBlue, 255);
+    EXPECT_EQ(*Pixel(d, 0, 0), 0xAB);
+    const Bytes out = Save(d);
+    EXPECT_EQ(out.size(), 54u + 1024 + 4);
+    EXPECT_EQ(Get32(out, 46), 256u);
+}
+
+// A 16- or 32-bit picture, 3 x 2, whose pixel (0, 0) holds v and whose others hold 0.
+Info Deep(std::uint16_t bits, std::uint32_t v, std::uint32_t compression = 0,
+          std::vector<std::uint32_t> masks = {}) {
+    Info i;
+    i.width = 3;
+    i.height = 2;
+    i.bitCount = bits;
+    i.compression = compression;
+    i.masks = std::move(masks);
+    const int stride = bits == 16 ? 8 : 12;
+    i.pixels.assign(2 * static_cast<size_t>(stride), 0);
+    for (int b = 0; b < bits / 8; ++b) i.pixels[static_cast<size_t>(b)] = (v >> (8 * b)) & 0xFF;
+    i.pixels[static_cast<size_t>(stride) + 1] = 0xFF; // row 1, pixel 0: a marker in the 2nd byte
+    return i;
+}
+
+TEST(BitmapFile, SixteenAndThirtyTwoBitPicturesBecomeTrueColour) {
+    struct Case {
+        Info file;
+        std::uint8_t blue, green, red;
+    } cases[] = {
+        {Deep(16, 0x7FFF), 248, 248, 248},
+        {Deep(16, 0x001F), 248, 0, 0},
+        {Deep(16, 0x7C00), 0, 0, 248},
+        {Deep(16, 0xFFFF, 3, {0xF800, 0x07E0, 0x001F}), 248, 252, 248},
+        {Deep(16, 0x07E0, 3, {0xF800, 0x07E0, 0x001F}), 0, 252, 0},
+        {Deep(32, 0x00123456), 0x56, 0x34, 0x12},
+        {Deep(32, 0xFF123456, 3, {0xFF000000, 0xFF0000, 0xFF00}), 0x34, 0x12, 0xFF},
+        {Deep(32, 0x00000ABC, 3, {0xF00, 0xF0, 0xF}), 0xC0, 0xB0, 0xA0},
+    };
+    for (const Case& k : cases) {
+        TLmDIB d;
+        Load(d, k.file.File());
+        const TDIBInfos& i = d.InternalDIB->Infos;
+        EXPECT_EQ(d.GetBitCount(), 24);
+        EXPECT_EQ(i.Header.biCompression, biRGB);
+        EXPECT_EQ(i.Header.biSizeImage, 0u);
+        EXPECT_EQ(i.ImageSize, 24);
+        EXPECT_EQ(Pixel(d, 0, 0)[0], k.blue);
+        EXPECT_EQ(Pixel(d, 0, 0)[1], k.green);
+        EXPECT_EQ(Pixel(d, 0, 0)[2], k.red);
+        EXPECT_EQ(Pixel(d, 0, 3)[0] | Pixel(d, 0, 9)[0] | Pixel(d, 0, 11)[0], 0); // padding clear
+        // Row 1's marker stays in row 1.
+        const bool rowOneMarked = Pixel(d, 1, 0)[0] | Pixel(d, 1, 0)[1] | Pixel(d, 1, 0)[2];
+        EXPECT_TRUE(rowOneMarked);
+    }
+}
+
+TEST(BitmapFile, BitFieldPictureMovesItsColourTableToTheFront) {
+    Info i = Deep(16, 0, 3, {0xF800, 0x07E0, 0x001F});
+    i.clrUsed = 2;
+    i.table = Table(2);
+    i.table[4] = 77;
+    i.height = -2; // top-down
+    TLmDIB d;
+    Load(d, i.File());
+    EXPECT_EQ(d.GetPaletteSize(), 2);
+    EXPECT_EQ(d.InternalDIB->Infos.ColorTable[1].rgbBlue, 77);
+    EXPECT_EQ(d.InternalDIB->Infos.Header.biHeight, -2);
+    EXPECT_EQ(d.GetHeight(), 2);
+}
+
+TEST(BitmapFile, RefusesMalformedHeadersWithTheirTexts) {
+    struct Case {
+        Bytes file;
+        const char* message;
+    };
+    Info bits2 = Small8();
+    bits2.bitCount = 2;
+    Info v4 = Small8();
+    v4.headerSize = 108;
+    Info v5 = Small8();
+    v5.headerSize = 124;
+    Info zeroGreen = Deep(16, 0, 3, {0xF800, 0, 0x1F});
+    Info zeroWidth = Small8();
+    zeroWidth.width = 0;
+    Info zeroHeight = Small8();
+    zeroHeight.height = 0;
+    Info negWidth = Small8();
+    negWidth.width = -3;
+    Bytes core16 = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Put32(core16, 12), Put16(core16, 1), Put16(core16, 1), Put16(core16, 1), Put16(core16, 16);
+    const Case cases[] = {
+        {bits2.File(), "TLmInternalDIB.LoadFromStream: Invalid BitCout"},
+        {v4.File(), "TLmInternalDIB.LoadFromStream: Invalid Bitmap Header Size"},
+        {v5.File(), "TLmInternalDIB.LoadFromStream: Invalid Bitmap Header Size"},
+        {zeroGreen.File(), "TLmInternalDIB.LoadFromStream: Invalid Masks"},
+        {zeroWidth.File(), WidthOrHeight},
+        {zeroHeight.File(), WidthOrHeight},
+        {negWidth.File(), WidthOrHeight},
+        {core16, "TLmInternalDIB.LoadFromStream: Invalid BitCount"},
+    };
+    for (const Case& k : cases) {
+        TLmDIB d;
+        d.SetWidth(5);
+        int changes = 0;
+        d.OnChange = [&](TObject*) { ++changes; };
+        const int maps = sys::LiveFileMapCount();
+        ExpectRaises<ELmDIBInvalidDIB>([&] { Load(d, k.file); }, k.message);
+        dibtest::ExpectDefault(d);
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(sys::LiveFileMapCount(), maps);
+    }
+    Bytes notBM = Small8().File();
+    notBM[0] = 'P';
+    TLmDIB d;
+    ExpectRaises<ELmDIBInvalidDIBFile>([&] { Load(d, notBM); },
+                                       "TLmInternalDIB.LoadFromFile: File type is invalid");
+}
+
+TEST(BitmapFile, BitFieldsOnlyWithSixteenAndThirtyTwoBitsAndNoOtherCompressionThere) {
+    Info indexed = Small8();
+    indexed.compression = 3;
+    indexed.masks = {0xE0, 0x1C, 0x03};
+    Info rle16 = Deep(16, 0x7FFF, 1);
+    Info jpeg32 = Deep(32, 0, 4);
+    for (const Info& i : {indexed, rle16, jpeg32}) {
+        TLmDIB d;
+        ExpectRaises<ELmDIBInvalidDIB>([&] { Load(d, i.File()); },
+                                       "TLmInternalDIB.LoadFromStream: Invalid Compression");
+        dibtest::ExpectDefault(d);
+    }
+}
+
+TEST(BitmapFile, CoreHeaderPictureBecomesAnInfoHeaderPicture) {
+    Bytes f = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Put32(f, 12), Put16(f, 2), Put16(f, 1), Put16(f, 1), Put16(f, 8);
+    for (int k = 0; k < 256; ++k) {
+        f.push_back(static_cast<std::uint8_t>(k));
+        f.push_back(0x11);
+        f.push_back(static_cast<std::uint8_t>(255 - k));
+    }
+    f.insert(f.end(), {5, 6, 0, 0});
+    const std::uint32_t size = static_cast<std::uint32_t>(f.size());
+    std::memcpy(&f[2], &size, 4);
+    TLmDIB d;
+    Load(d, f);
+    EXPECT_EQ(d.GetPaletteSize(), 256);
+    EXPECT_EQ(d.GetWidth(), 2);
+    EXPECT_EQ(*Pixel(d, 0, 1), 6);
+    const Bytes out = Save(d);
+    ASSERT_EQ(out.size(), 54u + 1024 + 4);
+    EXPECT_EQ(Get32(out, 14), 40u);
+    EXPECT_EQ(Get32(out, 10), 54u + 1024);
+    EXPECT_EQ(out[54 + 4 * 200], 200);      // blue
+    EXPECT_EQ(out[54 + 4 * 200 + 1], 0x11); // green
+    EXPECT_EQ(out[54 + 4 * 200 + 2], 55);   // red
+    EXPECT_EQ(out[54 + 4 * 200 + 3], 0);    // reserved
+}
+
+TEST(BitmapFile, RunLengthDataIsHeldAndWrittenCompressed) {
+    Info i;
+    i.width = 4;
+    i.height = 1;
+    i.compression = 1;
+    i.sizeImage = 6;
+    i.clrUsed = 2;
+    i.table = Table(2);
+    i.pixels = {4, 1, 0, 0, 0, 1}; // four of colour 1, end of line, end of bitmap
+    TLmDIB d;
+    Load(d, i.File());
+    EXPECT_EQ(d.InternalDIB->Infos.ImageSize, 6);
+    EXPECT_EQ(d.InternalDIB->Infos.Header.biCompression, 1u);
+    const Bytes out = Save(d);
+    EXPECT_EQ(out, i.File());
+    EXPECT_EQ(Get32(out, 34), 6u);
+}
+
+TEST(BitmapFile, TopDownPictureKeepsItsRowOrder) {
+    Info i;
+    i.width = 1;
+    i.height = -2;
+    i.bitCount = 24;
+    i.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
+    TLmDIB d;
+    Load(d, i.File());
+    EXPECT_EQ(d.GetHeight(), 2);
+    EXPECT_EQ(d.InternalDIB->Infos.Header.biHeight, -2);
+    EXPECT_EQ(Save(d), i.File());
+}
+
+TEST(BitmapFile, DataThatTheStreamLacksFailsWithTheStreamErrorBeforeAllocating) {
+    const int maps = sys::LiveFileMapCount();
+    Info small = Small8();
+    Bytes cut = small.File();
+    cut.resize(cut.size() - 3); // bfSize claims more than is there
+    Bytes huge = small.File(0xF0000000ll);
+    Info manyColours = Small8();
+    manyColours.clrUsed = 0xFFFFFFFF;
+    Info deepShort = Deep(32, 1);
+    deepShort.pixels.resize(12);
+    for (const Bytes& f : {cut, huge, manyColours.File(), deepShort.File()}) {
+        TLmDIB d;
+        ExpectRaises<EReadError>([&] { Load(d, f); }, "Stream read error");
+        dibtest::ExpectDefault(d);
+    }
+    EXPECT_EQ(sys::LiveFileMapCount(), maps);
+}
+
+TEST(BitmapFile, PictureTooLargeForAnyBufferIsRefused) {
+    struct Case {
+        std::int32_t w, h;
+        std::uint16_t bits;
+    } cases[] = {{0x7FFFFFFF, 0x7FFFFFFF, 24}, {0x7FFFFFFF, 1, 8}, {1, INT32_MIN, 8},
+                 {40000, -40000, 16},          {30000, 30000, 32}, {0x7FFFFFFF, 1, 32}};
+    for (const Case& k : cases) {
+        Info i;
+        i.width = k.w;
+        i.height = k.h;
+        i.bitCount = k.bits;
+        i.table = Table(DefaultColorCount(k.bits));
+        i.pixels = {0, 0, 0, 0};
+        TLmDIB d;
+        ExpectRaises<ELmDIBInvalidDIB>([&] { Load(d, i.File()); }, WidthOrHeight);
+    }
+}
+
+TEST(BitmapFile, ShortPixelDataIsPaddedWithZeroRows) {
+    Info i = Small8();
+    i.pixels = {1, 2, 3, 0}; // one row of two
+    TLmDIB d;
+    Load(d, i.File());
+    const TDIBInfos& infos = d.InternalDIB->Infos;
+    EXPECT_EQ(infos.ImageSize, 8);
+    EXPECT_EQ(infos.Bits[2], 3);
+    EXPECT_EQ(infos.Bits[4] | infos.Bits[5] | infos.Bits[6], 0);
+    EXPECT_EQ(Save(d).size(), i.File().size() + 4);
+
+    // A declared size longer than the rows is kept whole.
+    Info longer = Small8();
+    longer.pixels.insert(longer.pixels.end(), {9, 9});
+    Load(d, longer.File());
+    EXPECT_EQ(d.InternalDIB->Infos.ImageSize, 10);
+}
+
+TEST(BitmapFile, DeclaredSizeOfNothingCannotMakeABuffer) {
+    Info i = Small8();
+    TLmDIB d;
+    ExpectRaises<EOutOfResources>([&] { Load(d, i.File(54 + 16)); },
+                                  "GetFileMap: Cannot Make File Mapping Object");
+    dibtest::ExpectDefault(d);
+}
+
+TEST(BitmapFile, SavedBlankPictureReadsBackTheSame) {
+    TLmDIB d;
+    d.SetBitCount(4);
+    d.SetWidth(5);
+    d.SetHeight(-3);
+    d.InternalDIB->Infos.Bits[4] = 0x12;
+    d.InternalDIB->Infos.ColorTable[15] = {1, 2, 3, 0};
+    const Bytes file = Save(d);
+    TLmDIB e;
+    Load(e, file);
+    EXPECT_EQ(std::memcmp(&e.InternalDIB->Infos.Header, &d.InternalDIB->Infos.Header, 40), 0);
+    EXPECT_EQ(std::memcmp(e.InternalDIB->Infos.ColorTable, d.InternalDIB->Infos.ColorTable, 64), 0);
+    EXPECT_EQ(e.InternalDIB->Infos.ImageSize, 12);
+    EXPECT_EQ(e.InternalDIB->Infos.Bits[4], 0x12);
+    EXPECT_EQ(Save(e), file);
+}
+
+TEST(BitmapFile, FilesAreReadAndReplacedWhole) {
+    const std::string name =
+        (std::filesystem::temp_directory_path() / "lorvandel-file-test.bmp").string();
+    TLmDIB d;
+    dibtest::Load(d, Small8().File());
+    d.SaveToFile(name);
+    TLmDIB e;
+    e.LoadFromFile(name);
+    EXPECT_EQ(Save(e), Small8().File());
+    std::remove(name.c_str());
+    EXPECT_THROW(e.LoadFromFile(name), EFOpenError);
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+// Writes the fuzzers' seed corpus: small valid and malformed bitmap files (for the stream
+// reader) or clipboard blocks (for the clipboard reader).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BmpFixture.h"
+
+using namespace fixture;
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_seed_corpus fuzz_bmp_stream|fuzz_bmp_clipboard DIR\n");
+        return 2;
+    }
+    const bool clipboard = std::string(argv[1]).find("clipboard") != std::string::npos;
+    std::vector<Info> seeds;
+    for (std::uint16_t bits : {1, 4, 8, 16, 24, 32}) {
+        Info i;
+        i.width = 5;
+        i.height = bits % 16 ? 3 : -3;
+        i.bitCount = bits;
+        i.table = Table(bits <= 8 ? 1 << bits : 0);
+        i.pixels.assign(static_cast<size_t>((5 * bits + 31) / 32 * 4 * 3), 0x5A);
+        seeds.push_back(i);
+        if (bits >= 16) {
+            i.compression = 3;
+            i.masks = bits == 16 ? std::vector<std::uint32_t>{0xF800, 0x7E0, 0x1F}
+                                 : std::vector<std::uint32_t>{0xFF0000, 0xFF00, 0xFF};
+            seeds.push_back(i);
+        }
+    }
+    Info rle;
+    rle.width = 6, rle.height = 2, rle.compression = 1, rle.clrUsed = 2, rle.table = Table(2);
+    rle.pixels = {3, 1, 0, 3, 1, 2, 2, 0, 0, 0, 0, 1};
+    seeds.push_back(rle);
+    Info shortData = seeds[2];
+    shortData.pixels.resize(3);
+    seeds.push_back(shortData);
+    Info many = seeds[2];
+    many.clrUsed = 300;
+    seeds.push_back(many);
+
+    int n = 0;
+    for (const Info& i : seeds) {
+        const Bytes b = clipboard ? i.Block() : i.File();
+        const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n++);
+        FILE* f = std::fopen(name.c_str(), "wb");
+        if (!f) return 1;
+        std::fwrite(b.data(), 1, b.size(), f);
+        std::fclose(f);
+    }
+    // A core-header picture.
+    Bytes core = {12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 1, 0, 0, 0, 0, 255, 255, 255, 0x80, 0, 0, 0, 0x40, 0, 0, 0};
+    if (!clipboard) {
+        Bytes f = {'B', 'M'};
+        Put32(f, static_cast<std::uint32_t>(14 + core.size()));
+        Put32(f, 0), Put32(f, 0);
+        f.insert(f.end(), core.begin(), core.end());
+        core = f;
+    }
+    const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n);
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) return 1;
+    std::fwrite(core.data(), 1, core.size(), f);
+    std::fclose(f);
+    return 0;
+}

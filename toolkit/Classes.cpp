@@ -1,0 +1,96 @@
+#include "toolkit/Classes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "toolkit/SysUtils.h"
+
+void TPersistent::Assign(TPersistent* Source) {
+    if (Source) {
+        Source->AssignTo(this);
+        return;
+    }
+    AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) { Dest->AssignError(this); }
+
+void TPersistent::AssignError(TPersistent* Source) {
+    std::string from = Source ? Source->ClassName() : "nil";
+    throw EConvertError("Cannot assign a " + from + " to a " + ClassName());
+}
+
+TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
+    if (FOwner) FOwner->FComponents.push_back(this);
+}
+
+TComponent::~TComponent() {
+    // Owned components go first, last created first, each unhooking itself from us.
+    while (!FComponents.empty()) delete FComponents.back();
+    if (FOwner) FOwner->Remove(this);
+}
+
+void TComponent::Remove(TComponent* c) {
+    FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), c), FComponents.end());
+}
+
+void TStream::ReadBuffer(void* Buffer, std::int64_t Count) {
+    if (Count != 0 && Read(Buffer, Count) != Count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* Buffer, std::int64_t Count) {
+    if (Count != 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
+}
+
+std::int64_t TStream::Size() {
+    std::int64_t pos = Seek(0, soCurrent);
+    std::int64_t end = Seek(0, soEnd);
+    Seek(pos, soBeginning);
+    return end;
+}
+
+std::int64_t TStream::Remaining() { return std::max<std::int64_t>(0, Size() - Position()); }
+
+std::int64_t TMemoryStream::Read(void* Buffer, std::int64_t Count) {
+    std::int64_t n = std::clamp<std::int64_t>(Size() - FPos, 0, std::max<std::int64_t>(Count, 0));
+    if (n > 0) std::memcpy(Buffer, FData.data() + FPos, static_cast<size_t>(n));
+    FPos += n;
+    return n;
+}
+
+std::int64_t TMemoryStream::Write(const void* Buffer, std::int64_t Count) {
+    if (Count <= 0) return 0;
+    std::int64_t end = FPos + Count;
+    if (end > Size()) FData.resize(static_cast<size_t>(end));
+    std::memcpy(FData.data() + FPos, Buffer, static_cast<size_t>(Count));
+    FPos = end;
+    return Count;
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
+    std::int64_t base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPos : Size();
+    // Like a file, the position may pass the end; reads there return nothing.
+    FPos = std::max<std::int64_t>(0, base + Offset);
+    return FPos;
+}
+
+TFileStream::TFileStream(const std::string& FileName, TFileMode Mode) {
+    if (Mode == TFileMode::OpenRead) {
+        if (!FFile.Open(FileName, sys::TFile::Mode::Read))
+            throw EFOpenError("Cannot open file \"" + FileName + "\". " + sys::LastErrorText());
+    } else if (!FFile.Open(FileName, sys::TFile::Mode::Create)) {
+        throw EFCreateError("Cannot create file \"" + FileName + "\". " + sys::LastErrorText());
+    }
+}
+
+std::int64_t TFileStream::Read(void* Buffer, std::int64_t Count) {
+    return std::max<std::int64_t>(FFile.Read(Buffer, Count), 0);
+}
+
+std::int64_t TFileStream::Write(const void* Buffer, std::int64_t Count) {
+    return std::max<std::int64_t>(FFile.Write(Buffer, Count), 0);
+}
+
+std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
+    return FFile.Seek(Offset, static_cast<int>(Origin));
+}
