@@ -41,7 +41,10 @@ public:
     }
     std::int64_t Write(const void*, std::int64_t) override { return 0; }
     std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override {
-        FPos = (Origin == soBeginning ? 0 : Origin == soCurrent ? FPos : std::int64_t(FB.size())) + Offset;
+        FPos = (Origin == soBeginning ? 0
+                : Origin == soCurrent ? FPos
+                                      : std::int64_t(FB.size())) +
+               Offset;
         return FPos;
     }
 

@@ -24,16 +24,21 @@ void GetFileMap(std::int64_t Size, sys::TMapHandle& FileMap, std::uint8_t*& Bits
 }
 
 void ReleaseFileMap(sys::TMapHandle FileMap, void* Bits) {
-    DIBAssert(sys::UnmapFileView(FileMap, Bits), "ReleaseFileMap: Failed To Unmap View of File map");
+    DIBAssert(sys::UnmapFileView(FileMap, Bits),
+              "ReleaseFileMap: Failed To Unmap View of File map");
     DIBAssert(sys::CloseFileMap(FileMap), "ReleaseFileMap: Failed To Close File Map");
 }
 
 int DefaultColorCount(int BitCount) {
     switch (BitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
     }
 }
 
@@ -61,9 +66,13 @@ sys::TPaletteHandle GetPaletteFromDIBInfos(const TDIBInfos& Infos) {
 
 // ---- TLmInternalDIB ------------------------------------------------------------------------
 
-TLmInternalDIB::TLmInternalDIB() { CreateDIB(1, 1, 8, 2); }
+TLmInternalDIB::TLmInternalDIB() {
+    CreateDIB(1, 1, 8, 2);
+}
 
-TLmInternalDIB::~TLmInternalDIB() { FreeDIB(); }
+TLmInternalDIB::~TLmInternalDIB() {
+    FreeDIB();
+}
 
 void TLmInternalDIB::CreateDIB(std::int32_t AWidth, std::int32_t AHeight, std::int32_t BitCount,
                                std::int32_t ColorCount) {
@@ -152,7 +161,8 @@ sys::TPaletteHandle HalfTonePalette() {
         sys::TPaletteEntry e[215];
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 7; ++g)
-                for (int b = 0; b < 5; ++b) e[r * 35 + g * 5 + b] = {reds[r], greens[g], blues[b], 0};
+                for (int b = 0; b < 5; ++b)
+                    e[r * 35 + g * 5 + b] = {reds[r], greens[g], blues[b], 0};
         e[210] = {128, 0, 0, 0};
         e[211] = {128, 128, 0, 0};
         e[212] = {128, 0, 128, 0};
@@ -171,7 +181,9 @@ sys::TPaletteHandle BlackWhitePalette() {
     return Fixed().BlackWhite;
 }
 
-std::unique_ptr<TGraphic> NewLmDIB() { return std::make_unique<TLmDIB>(); }
+std::unique_ptr<TGraphic> NewLmDIB() {
+    return std::make_unique<TLmDIB>();
+}
 
 // The library's graphic class serves clipboard DIBs and ".dib" files.
 const bool registered = [] {
@@ -258,7 +270,9 @@ bool TLmDIB::GetEmpty() {
     return false;
 }
 
-std::uint16_t TLmDIB::GetClipboardFormat() { return CF_DIB_FORMAT; }
+std::uint16_t TLmDIB::GetClipboardFormat() {
+    return CF_DIB_FORMAT;
+}
 
 void TLmDIB::SetWidth(int Value) {
     DIBAssert(InternalDIB != nullptr, "TLmDIB.SetWidth: InternalDIB Should not be Nil");
@@ -340,7 +354,8 @@ void TLmDIB::SetPalette(sys::TPaletteHandle Value) {
         if (n == 0) throw ELmDIBInvalidPalette("TLmDIB.SetPalette: Invalid Palette");
         store.Infos.Header.biClrUsed = n;
         for (unsigned i = 0; i < n; ++i)
-            store.Infos.ColorTable[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+            store.Infos.ColorTable[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed,
+                                         0};
         // The store takes the handle over; a different one cached before goes.
         if (store.PaletteHandle && store.PaletteHandle != Value)
             sys::DeletePaletteOf(store.PaletteHandle);

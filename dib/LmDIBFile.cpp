@@ -64,8 +64,12 @@ std::int64_t CheckedImageBytes(const TBitmapInfoHeader& h, int bitCount) {
 }
 
 // Depths whose pixels are stored as read; 16 and 32 bits are converted to 24.
-bool StoredDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24; }
-bool ConvertedDepth(int bits) { return bits == 16 || bits == 32; }
+bool StoredDepth(int bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 24;
+}
+bool ConvertedDepth(int bits) {
+    return bits == 16 || bits == 32;
+}
 
 // Bit fields are defined only for 16 and 32 bits, and those depths know no other compression
 // but none: anything else would be read with masks that do not exist, or shift the colour table.
@@ -83,8 +87,7 @@ std::int64_t StoredBufferSize(const TBitmapInfoHeader& h, std::int64_t declared)
     return std::max(declared, CheckedImageBytes(h, h.biBitCount));
 }
 
-void ConvertCoreHeader(const TBitmapCoreHeader& core, const std::uint8_t* triples,
-                       TDIBInfos& R) {
+void ConvertCoreHeader(const TBitmapCoreHeader& core, const std::uint8_t* triples, TDIBInfos& R) {
     TBitmapInfoHeader& h = R.Header;
     h = {};
     h.biSize = InfoHeaderSize;
@@ -107,7 +110,9 @@ struct TChannel {
     }
 };
 
-int MaskShift(std::uint32_t mask) { return std::bit_width(mask) - 8; }
+int MaskShift(std::uint32_t mask) {
+    return std::bit_width(mask) - 8;
+}
 
 // Converts 16- and 32-bit rows to 24 bits into R, which receives its buffer here. RowAt(y)
 // gives source row y, in file order.
@@ -312,7 +317,8 @@ void TLmInternalDIB::LoadFromClipboardFormat(sys::TGlobalHandle Data) {
 
 sys::TGlobalHandle TLmInternalDIB::SaveToClipboardFormat() {
     const std::size_t headerRun = InfoHeaderSize + 4 * Infos.Header.biClrUsed;
-    sys::TGlobalHandle block = sys::GlobalAllocZeroed(headerRun + static_cast<std::size_t>(Infos.ImageSize));
+    sys::TGlobalHandle block =
+        sys::GlobalAllocZeroed(headerRun + static_cast<std::size_t>(Infos.ImageSize));
     if (!block) throw EOutOfMemory("TLmInternalDIB.SaveToClipboardFormat: Out Of Memory");
     {
         sys::TGlobalLock lock(block);
@@ -341,7 +347,8 @@ void TLmDIB::SaveToStream(TStream& Stream) {
 void TLmDIB::LoadFromClipboardFormat(std::uint16_t AFormat, sys::TGlobalHandle AData,
                                      sys::TPaletteHandle) {
     if (AFormat != CF_DIB_FORMAT || !AData)
-        throw EInvalidGraphic("TLmDIB.LoadFromClipboardFormat: Invalid Clipboard Format or No Data");
+        throw EInvalidGraphic(
+            "TLmDIB.LoadFromClipboardFormat: Invalid Clipboard Format or No Data");
     ReleaseInternalDIB();
     InternalDIB = new TLmInternalDIB;
     InternalDIB->LoadFromClipboardFormat(AData);
@@ -351,7 +358,8 @@ void TLmDIB::LoadFromClipboardFormat(std::uint16_t AFormat, sys::TGlobalHandle A
 
 void TLmDIB::SaveToClipboardFormat(std::uint16_t& AFormat, sys::TGlobalHandle& AData,
                                    sys::TPaletteHandle& APalette) {
-    DIBAssert(InternalDIB != nullptr, "TLmDIB.SaveToClipboardFormat: InternalDIB Should not be Nil");
+    DIBAssert(InternalDIB != nullptr,
+              "TLmDIB.SaveToClipboardFormat: InternalDIB Should not be Nil");
     AFormat = CF_DIB_FORMAT;
     APalette = nullptr;
     AData = InternalDIB->SaveToClipboardFormat();

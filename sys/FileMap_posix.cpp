@@ -10,7 +10,9 @@ namespace sys {
 // The handle is the descriptor plus one, so that descriptor 0 never reads as "no mapping".
 namespace {
 std::atomic<int> live{0};
-int Fd(TMapHandle map) { return static_cast<int>(map) - 1; }
+int Fd(TMapHandle map) {
+    return static_cast<int>(map) - 1;
+}
 } // namespace
 
 bool CreateFileMap(std::uint32_t size, TMapHandle& map, void*& view, bool& viewFailed) {
@@ -47,6 +49,8 @@ bool CloseFileMap(TMapHandle map) {
     return true;
 }
 
-int LiveFileMapCount() { return live; }
+int LiveFileMapCount() {
+    return live;
+}
 
 } // namespace sys

@@ -26,7 +26,9 @@ bool CreateFileMap(std::uint32_t size, TMapHandle& map, void*& view, bool& viewF
     return true;
 }
 
-bool UnmapFileView(TMapHandle, void* view) { return UnmapViewOfFile(view) != 0; }
+bool UnmapFileView(TMapHandle, void* view) {
+    return UnmapViewOfFile(view) != 0;
+}
 
 bool CloseFileMap(TMapHandle map) {
     if (!CloseHandle(reinterpret_cast<HANDLE>(map))) return false;
@@ -34,6 +36,8 @@ bool CloseFileMap(TMapHandle map) {
     return true;
 }
 
-int LiveFileMapCount() { return live; }
+int LiveFileMapCount() {
+    return live;
+}
 
 } // namespace sys

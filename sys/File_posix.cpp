@@ -10,11 +10,17 @@ namespace sys {
 
 // The handle is the descriptor plus one; 0 is "closed".
 namespace {
-int Fd(std::uintptr_t h) { return static_cast<int>(h) - 1; }
+int Fd(std::uintptr_t h) {
+    return static_cast<int>(h) - 1;
+}
 } // namespace
 
-TFile::~TFile() { Close(); }
-TFile::TFile(TFile&& other) noexcept : FHandle(other.FHandle) { other.FHandle = 0; }
+TFile::~TFile() {
+    Close();
+}
+TFile::TFile(TFile&& other) noexcept : FHandle(other.FHandle) {
+    other.FHandle = 0;
+}
 TFile& TFile::operator=(TFile&& other) noexcept {
     if (this != &other) {
         Close();
@@ -26,8 +32,9 @@ TFile& TFile::operator=(TFile&& other) noexcept {
 
 bool TFile::Open(const std::string& name, Mode mode) {
     Close();
-    int fd = mode == Mode::Read ? ::open(name.c_str(), O_RDONLY | O_CLOEXEC)
-                                : ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = mode == Mode::Read
+                 ? ::open(name.c_str(), O_RDONLY | O_CLOEXEC)
+                 : ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     FHandle = static_cast<std::uintptr_t>(fd) + 1;
     return true;
@@ -73,8 +80,12 @@ bool ReplaceFileWith(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool RemoveFile(const std::string& name) { return ::unlink(name.c_str()) == 0; }
+bool RemoveFile(const std::string& name) {
+    return ::unlink(name.c_str()) == 0;
+}
 
-std::string LastErrorText() { return std::strerror(errno); }
+std::string LastErrorText() {
+    return std::strerror(errno);
+}
 
 } // namespace sys

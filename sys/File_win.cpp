@@ -5,11 +5,17 @@
 namespace sys {
 
 namespace {
-HANDLE H(std::uintptr_t h) { return reinterpret_cast<HANDLE>(h); }
+HANDLE H(std::uintptr_t h) {
+    return reinterpret_cast<HANDLE>(h);
+}
 } // namespace
 
-TFile::~TFile() { Close(); }
-TFile::TFile(TFile&& other) noexcept : FHandle(other.FHandle) { other.FHandle = 0; }
+TFile::~TFile() {
+    Close();
+}
+TFile::TFile(TFile&& other) noexcept : FHandle(other.FHandle) {
+    other.FHandle = 0;
+}
 TFile& TFile::operator=(TFile&& other) noexcept {
     if (this != &other) {
         Close();
@@ -75,7 +81,9 @@ bool ReplaceFileWith(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-bool RemoveFile(const std::string& name) { return DeleteFileA(name.c_str()) != 0; }
+bool RemoveFile(const std::string& name) {
+    return DeleteFileA(name.c_str()) != 0;
+}
 
 std::string LastErrorText() {
     DWORD code = GetLastError();

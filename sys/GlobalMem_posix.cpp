@@ -12,7 +12,9 @@ struct Block {
     int locks;
     alignas(std::max_align_t) unsigned char data[1];
 };
-Block* B(TGlobalHandle h) { return static_cast<Block*>(h); }
+Block* B(TGlobalHandle h) {
+    return static_cast<Block*>(h);
+}
 } // namespace
 
 TGlobalHandle GlobalAllocZeroed(std::size_t size) {
@@ -35,8 +37,12 @@ void GlobalUnlockBlock(TGlobalHandle block) {
     if (block && B(block)->locks > 0) --B(block)->locks;
 }
 
-std::size_t GlobalBlockSize(TGlobalHandle block) { return block ? B(block)->size : 0; }
+std::size_t GlobalBlockSize(TGlobalHandle block) {
+    return block ? B(block)->size : 0;
+}
 
-void GlobalFreeBlock(TGlobalHandle block) { std::free(block); }
+void GlobalFreeBlock(TGlobalHandle block) {
+    std::free(block);
+}
 
 } // namespace sys

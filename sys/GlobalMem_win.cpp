@@ -4,10 +4,20 @@
 
 namespace sys {
 
-TGlobalHandle GlobalAllocZeroed(std::size_t size) { return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size); }
-void* GlobalLockBlock(TGlobalHandle block) { return GlobalLock(block); }
-void GlobalUnlockBlock(TGlobalHandle block) { GlobalUnlock(block); }
-std::size_t GlobalBlockSize(TGlobalHandle block) { return GlobalSize(block); }
-void GlobalFreeBlock(TGlobalHandle block) { GlobalFree(block); }
+TGlobalHandle GlobalAllocZeroed(std::size_t size) {
+    return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+}
+void* GlobalLockBlock(TGlobalHandle block) {
+    return GlobalLock(block);
+}
+void GlobalUnlockBlock(TGlobalHandle block) {
+    GlobalUnlock(block);
+}
+std::size_t GlobalBlockSize(TGlobalHandle block) {
+    return GlobalSize(block);
+}
+void GlobalFreeBlock(TGlobalHandle block) {
+    GlobalFree(block);
+}
 
 } // namespace sys

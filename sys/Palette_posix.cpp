@@ -39,6 +39,8 @@ bool DeletePaletteOf(TPaletteHandle palette) {
     return true;
 }
 
-bool IsLivePalette(TPaletteHandle palette) { return palette && Live().count(palette) != 0; }
+bool IsLivePalette(TPaletteHandle palette) {
+    return palette && Live().count(palette) != 0;
+}
 
 } // namespace sys

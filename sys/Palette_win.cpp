@@ -24,7 +24,9 @@ unsigned GetPaletteEntriesOf(TPaletteHandle palette, unsigned start, unsigned co
                              reinterpret_cast<PALETTEENTRY*>(out));
 }
 
-bool DeletePaletteOf(TPaletteHandle palette) { return DeleteObject(palette) != 0; }
+bool DeletePaletteOf(TPaletteHandle palette) {
+    return DeleteObject(palette) != 0;
+}
 
 bool IsLivePalette(TPaletteHandle palette) {
     return palette && GetObjectType(palette) == OBJ_PAL;

@@ -33,8 +33,8 @@ struct Info {
     std::int32_t xPels = 0, yPels = 0;
     std::uint32_t clrUsed = 0, clrImportant = 0;
     std::uint32_t headerSize = 40;
-    std::vector<std::uint32_t> masks;  // written after the header when not empty
-    Bytes table;                       // colour table bytes as they stand in the file
+    std::vector<std::uint32_t> masks; // written after the header when not empty
+    Bytes table;                      // colour table bytes as they stand in the file
     Bytes pixels;
 
     Bytes Block() const {

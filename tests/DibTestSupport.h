@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "dib/LmDIB.h"
 #include "BmpFixture.h"
+#include "dib/LmDIB.h"
 
 namespace dibtest {
 

@@ -16,7 +16,9 @@ struct Counter {
     }
 };
 
-const TBitmapInfoHeader& Header(TLmDIB& d) { return d.InternalDIB->Infos.Header; }
+const TBitmapInfoHeader& Header(TLmDIB& d) {
+    return d.InternalDIB->Infos.Header;
+}
 
 TEST(LmDIBModel, NewDIBIsTheDefaultOnePixelPicture) {
     TLmDIB d;
@@ -66,9 +68,16 @@ TEST(LmDIBModel, CreateDIBRefusesBadAndOversizedShapes) {
     struct Case {
         std::int32_t w, h, bits, colors;
     } cases[] = {
-        {0, 1, 8, 0},         {1, 0, 8, 0},          {1, 1, 16, 0},       {1, 1, 8, 257},
-        {1, 1, 8, -1},        {-1, 1, 8, 0},         {0x7FFFFFFF, 0x7FFFFFFF, 24, 0},
-        {1, INT32_MIN, 8, 0}, {0x7FFFFFFF, 1, 24, 0}, {65536, 65536, 8, 0},
+        {0, 1, 8, 0},
+        {1, 0, 8, 0},
+        {1, 1, 16, 0},
+        {1, 1, 8, 257},
+        {1, 1, 8, -1},
+        {-1, 1, 8, 0},
+        {0x7FFFFFFF, 0x7FFFFFFF, 24, 0},
+        {1, INT32_MIN, 8, 0},
+        {0x7FFFFFFF, 1, 24, 0},
+        {65536, 65536, 8, 0},
     };
     for (const Case& k : cases) {
         TLmInternalDIB store;
@@ -229,7 +238,7 @@ TEST(LmDIBModel, DestroyingTheLastUserClosesTheMappingAndDeletesThePalette) {
         b.Assign(&a);
         palette = a.GetPalette();
         ASSERT_NE(palette, nullptr);
-        EXPECT_EQ(b.GetPalette(), palette); // the shared store's cache serves both
+        EXPECT_EQ(b.GetPalette(), palette);           // the shared store's cache serves both
         EXPECT_EQ(sys::LiveFileMapCount(), maps + 1); // one store for both
     }
     EXPECT_EQ(sys::LiveFileMapCount(), maps);
@@ -303,7 +312,8 @@ TEST(LmDIBModel, SetPaletteRefusesAHandleWithoutEntries) {
     const sys::TPaletteEntry e = {1, 1, 1, 0};
     sys::TPaletteHandle p = sys::CreatePaletteOf(&e, 1);
     sys::DeletePaletteOf(p);
-    ExpectRaises<ELmDIBInvalidPalette>([&] { d.SetPalette(p); }, "TLmDIB.SetPalette: Invalid Palette");
+    ExpectRaises<ELmDIBInvalidPalette>([&] { d.SetPalette(p); },
+                                       "TLmDIB.SetPalette: Invalid Palette");
     EXPECT_EQ(d.GetPaletteSize(), 2);
 }
 
@@ -362,8 +372,8 @@ TEST(LmGraphic, ProgressForwardsToOnProgressOnly) {
     TLmDIB d;
     d.Progress(&d, psRunning, 50, false, TRect{}, "x"); // unassigned: nothing happens
     int calls = 0;
-    d.OnProgress = [&](TObject* s, TProgressStage st, std::uint8_t pct, bool redraw,
-                       const TRect& r, const std::string& m) {
+    d.OnProgress = [&](TObject* s, TProgressStage st, std::uint8_t pct, bool redraw, const TRect& r,
+                       const std::string& m) {
         ++calls;
         EXPECT_EQ(s, &d);
         EXPECT_EQ(st, psEnding);

@@ -93,7 +93,8 @@ public:
         if (fail) throw EWriteError("Stream write error");
     }
     void LoadFromClipboardFormat(std::uint16_t, sys::TGlobalHandle, sys::TPaletteHandle) override {}
-    void SaveToClipboardFormat(std::uint16_t&, sys::TGlobalHandle&, sys::TPaletteHandle&) override {}
+    void SaveToClipboardFormat(std::uint16_t&, sys::TGlobalHandle&, sys::TPaletteHandle&) override {
+    }
 };
 
 std::string ReadAll(const std::string& name) {

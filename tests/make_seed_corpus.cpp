@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         std::fclose(f);
     }
     // A core-header picture.
-    Bytes core = {12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 1, 0, 0, 0, 0, 255, 255, 255, 0x80, 0, 0, 0, 0x40, 0, 0, 0};
+    Bytes core = {12, 0, 0,   0,   2,   0,    2, 0, 1, 0,    1, 0, 0,
+                  0,  0, 255, 255, 255, 0x80, 0, 0, 0, 0x40, 0, 0, 0};
     if (!clipboard) {
         Bytes f = {'B', 'M'};
         Put32(f, static_cast<std::uint32_t>(14 + core.size()));

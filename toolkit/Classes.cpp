@@ -13,7 +13,9 @@ void TPersistent::Assign(TPersistent* Source) {
     AssignError(nullptr);
 }
 
-void TPersistent::AssignTo(TPersistent* Dest) { Dest->AssignError(this); }
+void TPersistent::AssignTo(TPersistent* Dest) {
+    Dest->AssignError(this);
+}
 
 void TPersistent::AssignError(TPersistent* Source) {
     std::string from = Source ? Source->ClassName() : "nil";
@@ -49,7 +51,9 @@ std::int64_t TStream::Size() {
     return end;
 }
 
-std::int64_t TStream::Remaining() { return std::max<std::int64_t>(0, Size() - Position()); }
+std::int64_t TStream::Remaining() {
+    return std::max<std::int64_t>(0, Size() - Position());
+}
 
 std::int64_t TMemoryStream::Read(void* Buffer, std::int64_t Count) {
     std::int64_t n = std::clamp<std::int64_t>(Size() - FPos, 0, std::max<std::int64_t>(Count, 0));

@@ -21,7 +21,9 @@ void Empty() {
 }
 } // namespace
 
-void TClipboard::Open() { ++FOpenRefCount; }
+void TClipboard::Open() {
+    ++FOpenRefCount;
+}
 
 void TClipboard::Close() {
     if (FOpenRefCount > 0) --FOpenRefCount;

@@ -22,8 +22,7 @@ void TGraphic::SaveToFile(const std::string& FileName) {
             SaveToStream(stream);
         }
         if (!sys::ReplaceFileWith(temp, FileName))
-            throw EFCreateError("Cannot create file \"" + FileName + "\". " +
-                                sys::LastErrorText());
+            throw EFCreateError("Cannot create file \"" + FileName + "\". " + sys::LastErrorText());
     } catch (...) {
         sys::RemoveFile(temp);
         throw;

@@ -14,7 +14,7 @@ private:
     std::string FMessage;
 };
 
-#define LM_DECLARE_EXCEPTION(Name, Base)                                                          \
+#define LM_DECLARE_EXCEPTION(Name, Base)                                                           \
     class Name : public Base {                                                                     \
     public:                                                                                        \
         using Base::Base;                                                                          \

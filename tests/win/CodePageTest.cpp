@@ -15,7 +15,9 @@ std::string TempDir() {
     return std::string(buf, n);
 }
 
-TEST(CodePage, AnsiCodePageIs932) { EXPECT_EQ(GetACP(), 932u); }
+TEST(CodePage, AnsiCodePageIs932) {
+    EXPECT_EQ(GetACP(), 932u);
+}
 
 TEST(CodePage, NameWithBackslashTrailByteIsCreatedAndFoundAgain) {
     // 0x95 0x5C is one Shift-JIS character whose second byte is the backslash.
