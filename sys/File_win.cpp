@@ -10,21 +10,6 @@ HANDLE H(std::uintptr_t h) {
 }
 } // namespace
 
-TFile::~TFile() {
-    Close();
-}
-TFile::TFile(TFile&& other) noexcept : FHandle(other.FHandle) {
-    other.FHandle = 0;
-}
-TFile& TFile::operator=(TFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        FHandle = other.FHandle;
-        other.FHandle = 0;
-    }
-    return *this;
-}
-
 bool TFile::Open(const std::string& name, Mode mode) {
     Close();
     HANDLE h = mode == Mode::Read
