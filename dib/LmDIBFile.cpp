@@ -36,6 +36,7 @@ constexpr std::uint64_t MaxHeaderRun = 40 + 4 * 259;
 const char* const InvalidWidthOrHeight = "TLmInternalDIB.LoadFromStream: Invalid Width or Height";
 const char* const InvalidMasks = "TLmInternalDIB.LoadFromStream: Invalid Masks";
 const char* const InvalidCompression = "TLmInternalDIB.LoadFromStream: Invalid Compression";
+const char* const InvalidImageSize = "TLmInternalDIB.LoadFromStream: Invalid Image Size";
 const char* const InvalidClipboardData = "TLmDIB.LoadFromClipboardFormat: Invalid Clipboard Data";
 
 // Releases the record's buffer unless the record was installed.
@@ -79,12 +80,12 @@ void CheckCompression(const TBitmapInfoHeader& h) {
         throw ELmDIBInvalidDIB(InvalidCompression);
 }
 
-// Buffer size for stored pixel data of `declared` bytes. An uncompressed picture whose data is
-// shorter than its rows is padded with zero bytes to its full size, so that every later pass may
-// read all its rows; the rows the file lacks come out black.
-std::int64_t StoredBufferSize(const TBitmapInfoHeader& h, std::int64_t declared) {
-    if (declared <= 0 || h.biCompression != biRGB) return declared;
-    return std::max(declared, CheckedImageBytes(h, h.biBitCount));
+// Every later pass reads all rows of an uncompressed picture, so its data must hold them. A short
+// buffer is refused rather than padded: padding would let a few bytes of file claim a buffer of up
+// to 2 GiB, and would show the rows the file lacks (the top ones) as black without a word.
+void CheckStoredDataSize(const TBitmapInfoHeader& h, std::int64_t declared) {
+    if (declared > 0 && h.biCompression == biRGB && declared < CheckedImageBytes(h, h.biBitCount))
+        throw ELmDIBInvalidDIB(InvalidImageSize);
 }
 
 void ConvertCoreHeader(const TBitmapCoreHeader& core, const std::uint8_t* triples, TDIBInfos& R) {
@@ -230,10 +231,10 @@ void TLmInternalDIB::LoadFromStream(TStream& Stream) {
     CheckedImageBytes(h, h.biBitCount);
 
     if (StoredDepth(h.biBitCount)) {
-        const std::int64_t bufferSize = StoredBufferSize(h, dataSize);
+        CheckStoredDataSize(h, dataSize);
         if (dataSize > 0) NeedInStream(Stream, dataSize);
-        GetFileMap(bufferSize, R.FileMap, R.Bits);
-        R.ImageSize = static_cast<std::int32_t>(bufferSize);
+        GetFileMap(dataSize, R.FileMap, R.Bits);
+        R.ImageSize = static_cast<std::int32_t>(dataSize);
         Stream.ReadBuffer(R.Bits, dataSize);
     } else {
         TDeepConverter converter(R);
@@ -299,9 +300,9 @@ void TLmInternalDIB::LoadFromClipboardFormat(sys::TGlobalHandle Data) {
 
     if (StoredDepth(h.biBitCount)) {
         CheckCompression(h);
-        const std::int64_t bufferSize = StoredBufferSize(h, dataSize);
-        GetFileMap(bufferSize, R.FileMap, R.Bits);
-        R.ImageSize = static_cast<std::int32_t>(bufferSize);
+        CheckStoredDataSize(h, dataSize);
+        GetFileMap(dataSize, R.FileMap, R.Bits);
+        R.ImageSize = static_cast<std::int32_t>(dataSize);
         std::memcpy(R.Bits, block + L, static_cast<size_t>(dataSize));
     } else if (ConvertedDepth(h.biBitCount)) {
         CheckCompression(h);

@@ -151,14 +151,13 @@ TEST(ClipboardBlock, BitFieldBlockWithColourTable) {
     EXPECT_EQ(d.InternalDIB->Infos.ColorTable[0].rgbRed, 7);
 }
 
-TEST(ClipboardBlock, ShortUncompressedPixelsArePaddedLikeFiles) {
+TEST(ClipboardBlock, ShortUncompressedPixelsAreRefusedLikeFiles) {
     Info i = Small4();
     i.pixels.resize(5);
     TLmDIB d;
-    LoadBlock(d, i.Block());
-    EXPECT_EQ(d.InternalDIB->Infos.ImageSize, 8);
-    EXPECT_EQ(*Pixel(d, 1, 0), 0x01);
-    EXPECT_EQ(*Pixel(d, 1, 1), 0);
+    ExpectRaises<ELmDIBInvalidDIB>([&] { LoadBlock(d, i.Block()); },
+                                   "TLmInternalDIB.LoadFromStream: Invalid Image Size");
+    dibtest::ExpectDefault(d);
 }
 
 TEST(ClipboardBlock, AssignFromTheClipboardLoadsItsDIB) {

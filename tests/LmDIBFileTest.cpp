@@ -314,22 +314,29 @@ TEST(BitmapFile, PictureTooLargeForAnyBufferIsRefused) {
     }
 }
 
-TEST(BitmapFile, ShortPixelDataIsPaddedWithZeroRows) {
-    Info i = Small8();
-    i.pixels = {1, 2, 3, 0}; // one row of two
-    TLmDIB d;
-    Load(d, i.File());
-    const TDIBInfos& infos = d.InternalDIB->Infos;
-    EXPECT_EQ(infos.ImageSize, 8);
-    EXPECT_EQ(infos.Bits[2], 3);
-    EXPECT_EQ(infos.Bits[4] | infos.Bits[5] | infos.Bits[6], 0);
-    EXPECT_EQ(Save(d).size(), i.File().size() + 4);
+TEST(BitmapFile, PixelDataShorterThanTheRowsIsRefused) {
+    const int maps = sys::LiveFileMapCount();
+    Info oneRowOfTwo = Small8();
+    oneRowOfTwo.pixels = {1, 2, 3, 0};
+    // A few bytes must not claim a buffer of gigabytes.
+    Info tiny = Small8();
+    tiny.width = 40000;
+    tiny.height = 40000;
+    for (const Info& i : {oneRowOfTwo, tiny}) {
+        TLmDIB d;
+        ExpectRaises<ELmDIBInvalidDIB>([&] { Load(d, i.File()); },
+                                       "TLmInternalDIB.LoadFromStream: Invalid Image Size");
+        dibtest::ExpectDefault(d);
+    }
+    EXPECT_EQ(sys::LiveFileMapCount(), maps);
 
-    // A declared size longer than the rows is kept whole.
+    // A declared size longer than the rows is kept whole; compressed data has no row size.
     Info longer = Small8();
     longer.pixels.insert(longer.pixels.end(), {9, 9});
+    TLmDIB d;
     Load(d, longer.File());
     EXPECT_EQ(d.InternalDIB->Infos.ImageSize, 10);
+    EXPECT_EQ(Save(d), longer.File());
 }
 
 TEST(BitmapFile, DeclaredSizeOfNothingCannotMakeABuffer) {
