@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <sys/mman.h>
 #include <vector>
 
 #include "dib/LmDIB.h"
@@ -74,13 +75,20 @@ void SetBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(File24().size()));
 }
 
-// The floor of loading: the file's bytes copied into fresh memory.
+// The floor of loading: the file's bytes copied into fresh memory from the system (the heap
+// would hand back the block freed by the previous iteration, already touched).
 void BM_CopyFloor_Cold(benchmark::State& state) {
     const auto& f = File24();
     for (auto _ : state) {
-        std::unique_ptr<std::uint8_t[]> dst(new std::uint8_t[f.size()]);
-        std::memcpy(dst.get(), f.data(), f.size());
-        benchmark::DoNotOptimize(dst.get());
+        void* dst = mmap(nullptr, f.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                         -1, 0);
+        if (dst == MAP_FAILED) {
+            state.SkipWithError("mmap failed");
+            break;
+        }
+        std::memcpy(dst, f.data(), f.size());
+        benchmark::DoNotOptimize(dst);
+        munmap(dst, f.size());
     }
     SetBytes(state);
 }
