@@ -1,5 +1,7 @@
 #include "dib/LmDIB.h"
 
+#include "dib/LmDIBConvert.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -153,31 +155,20 @@ sys::TPaletteHandle MakeFixedPalette(const sys::TPaletteEntry* entries, unsigned
     return p;
 }
 
+sys::TPaletteHandle PaletteOfTable(const TRGBQuad* table, unsigned count) {
+    sys::TPaletteEntry e[256];
+    for (unsigned i = 0; i < count; ++i)
+        e[i] = {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
+    return MakeFixedPalette(e, count);
+}
+
 sys::TPaletteHandle HalfTonePalette() {
-    if (!Fixed().HalfTone) {
-        static constexpr std::uint8_t reds[6] = {0, 51, 102, 153, 204, 255};
-        static constexpr std::uint8_t greens[7] = {0, 43, 85, 128, 171, 214, 255};
-        static constexpr std::uint8_t blues[5] = {0, 64, 128, 192, 255};
-        sys::TPaletteEntry e[215];
-        for (int r = 0; r < 6; ++r)
-            for (int g = 0; g < 7; ++g)
-                for (int b = 0; b < 5; ++b)
-                    e[r * 35 + g * 5 + b] = {reds[r], greens[g], blues[b], 0};
-        e[210] = {128, 0, 0, 0};
-        e[211] = {128, 128, 0, 0};
-        e[212] = {128, 0, 128, 0};
-        e[213] = {192, 192, 192, 0};
-        e[214] = {128, 128, 128, 0};
-        Fixed().HalfTone = MakeFixedPalette(e, 215);
-    }
+    if (!Fixed().HalfTone) Fixed().HalfTone = PaletteOfTable(HalfToneColorTable(), 215);
     return Fixed().HalfTone;
 }
 
 sys::TPaletteHandle BlackWhitePalette() {
-    if (!Fixed().BlackWhite) {
-        const sys::TPaletteEntry e[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-        Fixed().BlackWhite = MakeFixedPalette(e, 2);
-    }
+    if (!Fixed().BlackWhite) Fixed().BlackWhite = PaletteOfTable(BlackWhiteColorTable(), 2);
     return Fixed().BlackWhite;
 }
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "dib/LmGraph.h"
@@ -54,6 +55,21 @@ struct TDIBInfos {
 static_assert(offsetof(TDIBInfos, ColorTable) ==
               offsetof(TDIBInfos, Header) + sizeof(TBitmapInfoHeader));
 
+// The formats a DIB's pixels can be in; the last two exist only as conversion targets.
+enum TLmPixelFormat : std::uint8_t {
+    lmpf1Bit = 0,
+    lmpf4Bit = 1,
+    lmpf4BitRLE = 2,
+    lmpf8Bit = 3,
+    lmpf8BitRLE = 4,
+    lmpf24Bit = 5,
+    lmpfHalfTone = 6,
+    lmpfHalfToneBW = 7,
+};
+
+// The step callback of the long conversions: called with a null argument a fixed number of times.
+using TStepEvent = std::function<void(TObject* Sender)>;
+
 LM_DECLARE_EXCEPTION(ELmDIBInvalidDIB, Exception);
 LM_DECLARE_EXCEPTION(ELmDIBInvalidDIBFile, Exception);
 LM_DECLARE_EXCEPTION(ELmDIBInvalidDIBPara, Exception);
@@ -98,6 +114,13 @@ public:
     void SaveToStream(TStream& Stream);
     void LoadFromClipboardFormat(sys::TGlobalHandle Data);
     sys::TGlobalHandle SaveToClipboardFormat();
+
+    // The format of the header's bit count and compression; ELmDIBInvalidDIB for any other.
+    TLmPixelFormat GetPixelFormat() const;
+    // Converts the picture in place through a chain of single-step converters; the store must be
+    // unshared. On failure the store keeps its old picture.
+    void SetPixelFormat(TLmPixelFormat Target, std::uint8_t ConvertMethod, std::uint32_t KeyColor,
+                        const TStepEvent& Step);
 
     std::string ClassName() const override { return "TLmInternalDIB"; }
 
@@ -146,6 +169,17 @@ public:
                                  sys::TPaletteHandle APalette) override;
     void SaveToClipboardFormat(std::uint16_t& AFormat, sys::TGlobalHandle& AData,
                                sys::TPaletteHandle& APalette) override;
+
+    TLmPixelFormat GetPixelFormat();
+    // Converts the picture; setting the current format does nothing.
+    void SetPixelFormat(TLmPixelFormat Value);
+    // Reduces or unpacks the picture to 8 bits per pixel, always with the Low reduction.
+    void ConvertTo8Bit();
+
+    void InitProgress(std::int32_t Total, const std::string& Message);
+    void BeginProgress();
+    void StepProgress(TObject* Sender);
+    void EndProgress();
 
     std::string ClassName() const override { return "TLmDIB"; }
 

@@ -10,10 +10,13 @@ using namespace fixture;
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_seed_corpus fuzz_bmp_stream|fuzz_bmp_clipboard DIR\n");
+        std::fprintf(stderr, "usage: make_seed_corpus FUZZ_TARGET DIR\n");
         return 2;
     }
-    const bool clipboard = std::string(argv[1]).find("clipboard") != std::string::npos;
+    const std::string target = argv[1];
+    const bool clipboard = target.find("clipboard") != std::string::npos;
+    // The dispatcher's inputs are a target, a method and a key colour before the file.
+    const bool dispatcher = target.find("dispatcher") != std::string::npos;
     std::vector<Info> seeds;
     for (std::uint16_t bits : {1, 4, 8, 16, 24, 32}) {
         Info i;
@@ -43,7 +46,8 @@ int main(int argc, char** argv) {
 
     int n = 0;
     for (const Info& i : seeds) {
-        const Bytes b = clipboard ? i.Block() : i.File();
+        Bytes b = clipboard ? i.Block() : i.File();
+        if (dispatcher) b.insert(b.begin(), {static_cast<std::uint8_t>(n % 8), 0, 255, 255, 255});
         const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n++);
         FILE* f = std::fopen(name.c_str(), "wb");
         if (!f) return 1;
@@ -60,6 +64,7 @@ int main(int argc, char** argv) {
         f.insert(f.end(), core.begin(), core.end());
         core = f;
     }
+    if (dispatcher) core.insert(core.begin(), {3, 0, 0, 0, 0});
     const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n);
     FILE* f = std::fopen(name.c_str(), "wb");
     if (!f) return 1;

@@ -2,7 +2,13 @@
 
 #include <map>
 
+#include "sys/SysColor.h"
 #include "toolkit/SysUtils.h"
+
+TColor ColorToRGB(TColor Color) {
+    if (Color < 0) return static_cast<TColor>(sys::GetSystemColor(Color & 0xFF));
+    return Color;
+}
 
 void TGraphic::Changed(TObject*) {
     Modified = true;

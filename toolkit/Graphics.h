@@ -19,6 +19,8 @@ struct TRect {
 using TColor = std::int32_t;
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;
+// A negative colour names a system colour (0x80000000 or its index).
+TColor ColorToRGB(TColor Color);
 
 enum TProgressStage { psStarting, psRunning, psEnding };
 

@@ -1,0 +1,589 @@
+// Colour reduction by variance splitting.
+//
+// The colours of a picture are split in two at the mean of the component with the largest
+// weighted variance (3 red, 4 green, 2 blue), each half again, down to a fixed depth; every
+// non-empty part at the bottom becomes one palette entry, its mean colour. The Low method splits
+// the 65,536 cells of a 5-6-5 histogram weighted by their pixel counts, the High method the
+// pixels themselves, recording the splits in a tree that the pixels then walk down.
+//
+// Every decision is made with exact integer arithmetic, so the result is the same whatever the
+// compiler's floating-point types are and whatever the order of the pixels:
+// - With weights w, N = sum w, S1 = sum w c and S2 = sum w c^2 per component, the variance is
+//   (N S2 - S1^2) / N^2. The three components share the denominator, so the axis is chosen by
+//   comparing 3, 4 and 2 times N S2 - S1^2 as integers. These reach 2^80, hence TUInt128.
+// - A component c is not above the mean S1 / N exactly when c <= floor(S1 / N), so the integer
+//   floor serves as the threshold of the partition and of the tree.
+// - A leaf's mean is rounded half to even from the quotient and remainder of S1 / N.
+// Bounds: a pixel buffer holds less than 2^31 bytes, so N < 2^30 for 24-bit pictures and
+// N < 2^31 for 8-bit ones; S1 < 2^39, S2 < 2^47 fit in 64 bits.
+#include "dib/LmDIBConvert.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// ---- exact arithmetic ---------------------------------------------------------------------------
+
+// Unsigned 128-bit integer, portable to targets without a native one.
+struct TUInt128 {
+    std::uint64_t Hi = 0, Lo = 0;
+    bool operator==(const TUInt128&) const = default;
+};
+
+constexpr TUInt128 Mul64(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32;
+    const std::uint64_t b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    // Below 3 x 2^32: cannot overflow.
+    const std::uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), (mid << 32) | (p00 & 0xFFFFFFFFu)};
+}
+
+constexpr TUInt128 operator+(TUInt128 a, TUInt128 b) {
+    const std::uint64_t lo = a.Lo + b.Lo;
+    return {a.Hi + b.Hi + (lo < a.Lo ? 1u : 0u), lo};
+}
+
+// a - b for a >= b.
+constexpr TUInt128 operator-(TUInt128 a, TUInt128 b) {
+    return {a.Hi - b.Hi - (a.Lo < b.Lo ? 1u : 0u), a.Lo - b.Lo};
+}
+
+constexpr bool operator>=(TUInt128 a, TUInt128 b) {
+    return a.Hi != b.Hi ? a.Hi > b.Hi : a.Lo >= b.Lo;
+}
+
+// The carries at the limits; N = 2^30 - 1 pixels of one colour 255 give N S2 = S1^2.
+constexpr std::uint64_t Max64 = ~std::uint64_t{0};
+static_assert(Mul64(Max64, Max64) == TUInt128{Max64 - 1, 1});
+static_assert(Mul64(0xFFFFFFFF80000000u, 0xFFFFFFFF80000000u) ==
+              TUInt128{0xFFFFFFFF00000000u, 0x4000000000000000u});
+static_assert(Mul64(0x1234567890ABCDEFu, 0xFEDCBA0987654321u) ==
+              TUInt128{0x121FA000A3723A57u, 0xC24A442FE55618CFu});
+static_assert(Mul64(0x3FFFFFFFu, 0x3F803FFF01FFu) == TUInt128{0xFE0u, 0x0FFF80FF8000FE01u});
+static_assert(Mul64(0x3FFFFFFFu, 0x3F803FFF01FFu) == Mul64(0x3FBFFFFF01u, 0x3FBFFFFF01u));
+static_assert(TUInt128{1, 0} - TUInt128{0, 1} == TUInt128{0, Max64});
+static_assert(TUInt128{0, Max64} + TUInt128{0, 1} == TUInt128{1, 0});
+static_assert(TUInt128{1, 0} >= TUInt128{0, Max64} && !(TUInt128{0, Max64} >= TUInt128{1, 0}));
+
+// Weight and weighted sums of one range; component 0 red, 1 green, 2 blue.
+struct TSums {
+    std::uint64_t N = 0;
+    std::uint64_t S1[3] = {0, 0, 0};
+    std::uint64_t S2[3] = {0, 0, 0};
+};
+
+// N^2 times the variance of one component: N S2 - S1^2, never negative.
+TUInt128 Spread(const TSums& s, int c) {
+    return Mul64(s.N, s.S2[c]) - Mul64(s.S1[c], s.S1[c]);
+}
+
+// The component with the largest weighted variance 3 vR, 4 vG, 2 vB; ties go to red, then green.
+int ChooseAxis(const TSums& s) {
+    const TUInt128 r = Spread(s, 0), g = Spread(s, 1), b = Spread(s, 2);
+    const TUInt128 wr = r + r + r, wg = (g + g) + (g + g), wb = b + b;
+    if (wr >= wg && wr >= wb) return 0;
+    if (wg >= wr && wg >= wb) return 1;
+    return 2;
+}
+
+// The mean S1 / N rounded to the nearest integer, halves to the even neighbour.
+std::uint8_t RoundedMean(std::uint64_t S1, std::uint64_t N) {
+    std::uint64_t q = S1 / N;
+    const std::uint64_t r = S1 % N;
+    if (2 * r > N || (2 * r == N && (q & 1) != 0)) ++q;
+    return static_cast<std::uint8_t>(q);
+}
+
+// ---- the split ----------------------------------------------------------------------------------
+
+void CallStep(const TStepEvent& Step) {
+    if (Step) Step(nullptr);
+}
+
+// An empty range still counts its share of the steps: one per leaf position below it.
+void EmptyRange(int Depth, int MaxDepth, const TStepEvent& Step) {
+    if (Depth == MaxDepth) {
+        CallStep(Step);
+        return;
+    }
+    EmptyRange(Depth + 1, MaxDepth, Step);
+    EmptyRange(Depth + 1, MaxDepth, Step);
+}
+
+// Makes palette entry PaletteCount from the mean colour of the range and returns its index.
+int AddLeaf(const TSums& s, TRGBQuad* Palette, int& PaletteCount) {
+    Palette[PaletteCount] = {RoundedMean(s.S1[2], s.N), RoundedMean(s.S1[1], s.N),
+                             RoundedMean(s.S1[0], s.N), 0};
+    return PaletteCount++;
+}
+
+// Splits First .. Last - 1 so that elements whose key is <= Threshold come first: i runs up over
+// elements that belong below, j down over those that belong above, and the two found out of place
+// are exchanged. Returns the start of the upper part.
+template <class Key, class Swap>
+std::size_t Partition(std::size_t First, std::size_t Last, unsigned Threshold, Key key, Swap swap) {
+    std::size_t i = First, j = Last;
+    for (;;) {
+        while (i < j && key(i) <= Threshold) ++i;
+        while (i < j && key(j - 1) > Threshold) --j;
+        if (i == j) return i;
+        swap(i, j - 1);
+        ++i;
+        --j;
+    }
+}
+
+// A histogram cell or colour-table entry while the colours are split. Red, Green and Blue hold
+// the entry's colour, Count its weight until a leaf replaces it by the palette index.
+struct TColorCell {
+    std::int32_t Red, Green, Blue, Count, CellIndex;
+};
+static_assert(sizeof(TColorCell) == 20);
+
+std::int32_t Component(const TColorCell& c, int Axis) {
+    return Axis == 0 ? c.Red : Axis == 1 ? c.Green : c.Blue;
+}
+
+void DivideColors(std::size_t First, std::size_t Last, int Depth, int MaxDepth, TColorCell* Entries,
+                  TRGBQuad* Palette, int& PaletteCount, const TStepEvent& Step) {
+    if (First == Last) {
+        EmptyRange(Depth, MaxDepth, Step);
+        return;
+    }
+    TSums s;
+    for (std::size_t k = First; k < Last; ++k) {
+        const TColorCell& e = Entries[k];
+        const auto w = static_cast<std::uint64_t>(e.Count);
+        const std::uint64_t c[3] = {static_cast<std::uint64_t>(e.Red),
+                                    static_cast<std::uint64_t>(e.Green),
+                                    static_cast<std::uint64_t>(e.Blue)};
+        s.N += w;
+        for (int a = 0; a < 3; ++a) {
+            s.S1[a] += w * c[a];
+            s.S2[a] += w * c[a] * c[a];
+        }
+    }
+    if (Depth == MaxDepth) {
+        const int index = AddLeaf(s, Palette, PaletteCount);
+        for (std::size_t k = First; k < Last; ++k) Entries[k].Count = index;
+        CallStep(Step);
+        return;
+    }
+    const int axis = ChooseAxis(s);
+    const auto threshold = static_cast<unsigned>(s.S1[axis] / s.N);
+    const std::size_t upper = Partition(
+        First, Last, threshold,
+        [&](std::size_t k) { return static_cast<unsigned>(Component(Entries[k], axis)); },
+        [&](std::size_t a, std::size_t b) { std::swap(Entries[a], Entries[b]); });
+    DivideColors(upper, Last, Depth + 1, MaxDepth, Entries, Palette, PaletteCount, Step);
+    DivideColors(First, upper, Depth + 1, MaxDepth, Entries, Palette, PaletteCount, Step);
+}
+
+// One split of the High method. Threshold is the integer floor of the mean: a component is not
+// above the mean exactly when it is not above its floor, so the walk compares exactly as the
+// partition did.
+struct TDivideNode {
+    std::uint8_t DivideID; // 0 red, 1 green, 2 blue, 3 leaf
+    std::uint8_t Threshold;
+    std::uint8_t PaletteIndex;
+    std::int32_t LowerNode, UpperNode;
+};
+constexpr std::uint8_t DivideLeaf = 3;
+// Nodes allocated for empty parts keep this; a walk that reached one would fail the assertion
+// instead of running in a circle.
+constexpr std::uint8_t DivideUnset = 0xFF;
+
+struct TDivideTree {
+    // An 8-level tree has at most 511 nodes.
+    std::array<TDivideNode, 512> Nodes;
+    std::int32_t Count = 1; // node 0 is the root
+    TDivideTree() { Nodes.fill({DivideUnset, 0, 0, 0, 0}); }
+};
+
+// Packed pixels: blue, green, red; component a of the split is byte 2 - a.
+TSums PixelSums(const std::uint8_t* Pixels, std::size_t First, std::size_t Last) {
+    TSums s;
+    s.N = Last - First;
+    const std::uint8_t* p = Pixels + 3 * First;
+    std::size_t left = Last - First;
+    while (left > 0) {
+        // 2^16 squares of at most 255^2 still fit in 32 bits.
+        const std::size_t n = std::min<std::size_t>(left, std::size_t{1} << 16);
+        std::uint32_t b1 = 0, g1 = 0, r1 = 0, b2 = 0, g2 = 0, r2 = 0;
+        for (std::size_t k = 0; k < n; ++k, p += 3) {
+            const std::uint32_t b = p[0], g = p[1], r = p[2];
+            b1 += b;
+            g1 += g;
+            r1 += r;
+            b2 += b * b;
+            g2 += g * g;
+            r2 += r * r;
+        }
+        s.S1[0] += r1;
+        s.S1[1] += g1;
+        s.S1[2] += b1;
+        s.S2[0] += r2;
+        s.S2[1] += g2;
+        s.S2[2] += b2;
+        left -= n;
+    }
+    return s;
+}
+
+void DividePixels(std::size_t First, std::size_t Last, int Depth, int MaxDepth,
+                  std::uint8_t* Pixels, TRGBQuad* Palette, int& PaletteCount, TDivideTree& Nodes,
+                  std::int32_t NodeIndex, const TStepEvent& Step) {
+    if (First == Last) {
+        EmptyRange(Depth, MaxDepth, Step);
+        return;
+    }
+    const TSums s = PixelSums(Pixels, First, Last);
+    TDivideNode& node = Nodes.Nodes[static_cast<std::size_t>(NodeIndex)];
+    if (Depth == MaxDepth) {
+        node = {DivideLeaf, 0, static_cast<std::uint8_t>(AddLeaf(s, Palette, PaletteCount)), 0, 0};
+        CallStep(Step);
+        return;
+    }
+    const int axis = ChooseAxis(s);
+    const auto threshold = static_cast<std::uint8_t>(s.S1[axis] / s.N);
+    node = {static_cast<std::uint8_t>(axis), threshold, 0, 0, 0};
+    const int byte = 2 - axis;
+    const std::size_t upper = Partition(
+        First, Last, threshold, [&](std::size_t k) { return unsigned{Pixels[3 * k + byte]}; },
+        [&](std::size_t a, std::size_t b) {
+            std::uint8_t* pa = Pixels + 3 * a;
+            std::uint8_t* pb = Pixels + 3 * b;
+            std::swap(pa[0], pb[0]);
+            std::swap(pa[1], pb[1]);
+            std::swap(pa[2], pb[2]);
+        });
+    node.UpperNode = Nodes.Count++;
+    DividePixels(upper, Last, Depth + 1, MaxDepth, Pixels, Palette, PaletteCount, Nodes,
+                 node.UpperNode, Step);
+    node.LowerNode = Nodes.Count++;
+    DividePixels(First, upper, Depth + 1, MaxDepth, Pixels, Palette, PaletteCount, Nodes,
+                 node.LowerNode, Step);
+}
+
+// ---- shared by the converters -------------------------------------------------------------------
+
+// The palette of a reduction and its size.
+struct TPalette {
+    TRGBQuad Entries[256];
+    int Count = 0;
+};
+
+void CheckTrueColorSource(const TDIBInfos& Source, const char* Converter) {
+    if (Source.Header.biBitCount != 24)
+        throw ELmDIBBadDIBType(std::string(Converter) + ": Invalid Bitcount");
+    CheckUncompressedSource(Source, Converter);
+}
+
+// The destination header of every reduction; biSizeImage and the buffer fields are set already.
+void FinishHeader(TDIBInfos& Dest, int BitCount, const TPalette& Palette) {
+    Dest.Header.biBitCount = static_cast<std::uint16_t>(BitCount);
+    Dest.Header.biCompression = biRGB;
+    Dest.Header.biClrUsed = static_cast<std::uint32_t>(Palette.Count);
+    std::copy(Palette.Entries, Palette.Entries + Palette.Count, Dest.ColorTable);
+}
+
+// Writes every pixel's index, Index(row, x), into the 8- or 4-bit destination.
+template <class IndexFn>
+void WriteIndices(const TDIBInfos& Source, std::uint8_t* Dest, int BitCount, IndexFn Index) {
+    const TBitmapInfoHeader& h = Source.Header;
+    const std::int64_t srcStride = RowStride(h.biWidth, h.biBitCount);
+    const std::int64_t dstStride = RowStride(h.biWidth, BitCount);
+    const std::int64_t rows = DIBRows(h);
+    const int width = h.biWidth;
+    for (std::int64_t y = 0; y < rows; ++y) {
+        const std::uint8_t* src = Source.Bits + y * srcStride;
+        std::uint8_t* dst = Dest + y * dstStride;
+        if (BitCount == 8) {
+            for (int x = 0; x < width; ++x) dst[x] = Index(src, x);
+        } else {
+            int x = 0;
+            for (; x + 1 < width; x += 2)
+                dst[x >> 1] = static_cast<std::uint8_t>(Index(src, x) << 4 | Index(src, x + 1));
+            if (x < width) dst[x >> 1] = static_cast<std::uint8_t>(Index(src, x) << 4);
+        }
+    }
+}
+
+// ---- Low method ---------------------------------------------------------------------------------
+
+constexpr int CellCount = 65536;
+
+inline unsigned CellNumber(unsigned R, unsigned G, unsigned B) {
+    return (R >> 3) << 11 | (G >> 2) << 5 | (B >> 3);
+}
+
+// While the histogram is filled a cell is two 64-bit words with room for every sum of any
+// picture (fewer than 2^30 pixels): A = Count (30 bits) + sum of R and 7 << 30 (below 2^33),
+// B = sum of G and 3 (below 2^31) + sum of B and 7 << 31 (below 2^33). One cell per pixel, two
+// additions, no carry between fields; and 16 bytes per cell fit in the 20 of a TColorCell, so the
+// histogram becomes the TColorCell entries in place.
+struct TPackedCell {
+    std::uint64_t A, B;
+};
+constexpr std::uint64_t CountMask = (std::uint64_t{1} << 30) - 1;
+constexpr std::uint64_t GreenMask = (std::uint64_t{1} << 31) - 1;
+
+// The work memory of the Low method, allocated once per conversion.
+struct TLowWork {
+    // 65,536 TColorCell; TPackedCell while the pixels are counted.
+    alignas(64) unsigned char Histogram[CellCount * sizeof(TColorCell)];
+    std::uint8_t CellTable[CellCount];
+};
+
+inline void CountPixel(const std::uint8_t* p, TPackedCell* Cells) {
+    const unsigned b = p[0], g = p[1], r = p[2];
+    TPackedCell& c = Cells[CellNumber(r, g, b)];
+    c.A += 1 + (std::uint64_t{r & 7} << 30);
+    c.B += (g & 3) + (std::uint64_t{b & 7} << 31);
+}
+
+// Counts the pixels of the source into the packed histogram. Neighbouring pixels of a photograph
+// often fall into one cell, and each addition to a cell then waits for the one before; taking
+// four rows side by side gives the processor independent additions to overlap.
+void FillHistogram(const TDIBInfos& Source, TPackedCell* Cells) {
+    const TBitmapInfoHeader& h = Source.Header;
+    const std::int64_t stride = RowStride(h.biWidth, 24);
+    const std::int64_t rows = DIBRows(h);
+    const std::int64_t rowBytes = 3 * std::int64_t{h.biWidth};
+    std::int64_t y = 0;
+    for (; y + 4 <= rows; y += 4) {
+        const std::uint8_t* p0 = Source.Bits + y * stride;
+        const std::uint8_t* p1 = p0 + stride;
+        const std::uint8_t* p2 = p1 + stride;
+        const std::uint8_t* p3 = p2 + stride;
+        for (std::int64_t x = 0; x < rowBytes; x += 3) {
+            CountPixel(p0 + x, Cells);
+            CountPixel(p1 + x, Cells);
+            CountPixel(p2 + x, Cells);
+            CountPixel(p3 + x, Cells);
+        }
+    }
+    for (; y < rows; ++y) {
+        const std::uint8_t* p = Source.Bits + y * stride;
+        for (std::int64_t x = 0; x < rowBytes; x += 3) CountPixel(p + x, Cells);
+    }
+}
+
+// Sum / Count for sums that almost always fit in 32 bits, where division is cheaper.
+inline std::uint32_t SumDiv(std::uint64_t Sum, std::uint32_t Count) {
+    return Sum <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(Sum) / Count
+                              : static_cast<std::uint32_t>(Sum / Count);
+}
+
+void BuildLowPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* Palette, TLowWork& Work,
+                     int MaxDepth, const TStepEvent& Step) {
+    unsigned char* hist = Work.Histogram;
+    std::memset(hist, 0, CellCount * sizeof(TPackedCell));
+    FillHistogram(Source, reinterpret_cast<TPackedCell*>(hist));
+
+    // Turn the cells that hold pixels into TColorCell entries with their mean colours, in
+    // increasing cell number. Going down from the last cell, entry slots fill from the end of the
+    // area: a slot never lies below the packed cell being read, so no unread cell is overwritten.
+    std::size_t first = CellCount;
+    for (int cell = CellCount - 1; cell >= 0; --cell) {
+        TPackedCell p;
+        std::memcpy(&p, hist + cell * sizeof(TPackedCell), sizeof p);
+        const auto count = static_cast<std::uint32_t>(p.A & CountMask);
+        if (count == 0) continue;
+        const TColorCell e = {
+            static_cast<std::int32_t>(SumDiv(p.A >> 30, count) + (cell >> 11) * 8),
+            static_cast<std::int32_t>(SumDiv(p.B & GreenMask, count) + ((cell >> 5) & 63) * 4),
+            static_cast<std::int32_t>(SumDiv(p.B >> 31, count) + (cell & 31) * 8),
+            static_cast<std::int32_t>(count), cell};
+        --first;
+        std::memcpy(hist + first * sizeof(TColorCell), &e, sizeof e);
+    }
+    TColorCell* entries = reinterpret_cast<TColorCell*>(hist);
+
+    PaletteCount = 0;
+    DivideColors(first, CellCount, 0, MaxDepth, entries, Palette, PaletteCount, Step);
+
+    std::memset(Work.CellTable, 0, sizeof Work.CellTable);
+    for (std::size_t k = first; k < CellCount; ++k)
+        Work.CellTable[entries[k].CellIndex] = static_cast<std::uint8_t>(entries[k].Count);
+}
+
+// Writes the palette index of every pixel's cell. Four pixels are read as three 32-bit words
+// (little-endian: blue, green, red, blue | green, red, blue, green | red, blue, green, red).
+void MapCells(const TDIBInfos& Source, std::uint8_t* Dest, int BitCount,
+              const std::uint8_t* CellTable) {
+    const TBitmapInfoHeader& h = Source.Header;
+    const std::int64_t srcStride = RowStride(h.biWidth, 24);
+    const std::int64_t dstStride = RowStride(h.biWidth, BitCount);
+    const std::int64_t rows = DIBRows(h);
+    const int width = h.biWidth;
+    for (std::int64_t y = 0; y < rows; ++y) {
+        const std::uint8_t* p = Source.Bits + y * srcStride;
+        std::uint8_t* dst = Dest + y * dstStride;
+        int x = 0;
+        for (; x + 4 <= width; x += 4, p += 12) {
+            std::uint32_t a, b, c;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + 4, 4);
+            std::memcpy(&c, p + 8, 4);
+            const unsigned i0 = CellTable[(a >> 8 & 0xF800) | (a >> 5 & 0x7E0) | (a >> 3 & 0x1F)];
+            const unsigned i1 = CellTable[(b & 0xF800) | (b << 3 & 0x7E0) | (a >> 27)];
+            const unsigned i2 = CellTable[(c << 8 & 0xF800) | (b >> 21 & 0x7E0) | (b >> 19 & 0x1F)];
+            const unsigned i3 =
+                CellTable[(c >> 16 & 0xF800) | (c >> 13 & 0x7E0) | (c >> 11 & 0x1F)];
+            if (BitCount == 8) {
+                const std::uint32_t four = i0 | i1 << 8 | i2 << 16 | i3 << 24;
+                std::memcpy(dst + x, &four, 4);
+            } else {
+                dst[x >> 1] = static_cast<std::uint8_t>(i0 << 4 | i1);
+                dst[(x >> 1) + 1] = static_cast<std::uint8_t>(i2 << 4 | i3);
+            }
+        }
+        for (; x < width; ++x, p += 3) {
+            const std::uint8_t i = CellTable[CellNumber(p[2], p[1], p[0])];
+            if (BitCount == 8)
+                dst[x] = i;
+            else if (x & 1)
+                dst[x >> 1] |= i;
+            else
+                dst[x >> 1] = static_cast<std::uint8_t>(i << 4);
+        }
+    }
+}
+
+void ConvertLow(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step, int BitCount,
+                const char* Converter) {
+    CheckTrueColorSource(Source, Converter);
+    TConvertDest dest(Source, Dest, UncompressedSize(Source.Header, BitCount));
+    // Left uninitialised: BuildLowPalette clears what it uses.
+    const std::unique_ptr<TLowWork> work(new TLowWork);
+    TPalette palette;
+    BuildLowPalette(Source, palette.Count, palette.Entries, *work, BitCount == 8 ? 8 : 4, Step);
+    MapCells(Source, dest.Bits(), BitCount, work->CellTable);
+    FinishHeader(Dest, BitCount, palette);
+    dest.Commit();
+}
+
+// ---- High method --------------------------------------------------------------------------------
+
+void BuildHighPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* Palette,
+                      TDivideTree& Nodes, int MaxDepth, const TStepEvent& Step) {
+    const TBitmapInfoHeader& h = Source.Header;
+    const auto width = static_cast<std::size_t>(h.biWidth);
+    const auto rows = static_cast<std::size_t>(DIBRows(h));
+    const auto stride = static_cast<std::size_t>(RowStride(h.biWidth, 24));
+    // Below the source's size, which is below 2^31.
+    const std::size_t count = width * rows;
+    const std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[3 * count]);
+    for (std::size_t y = 0; y < rows; ++y)
+        std::memcpy(pixels.get() + y * 3 * width, Source.Bits + y * stride, 3 * width);
+    Nodes.Count = 1;
+    PaletteCount = 0;
+    DividePixels(0, count, 0, MaxDepth, pixels.get(), Palette, PaletteCount, Nodes, 0, Step);
+}
+
+void ConvertHigh(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step, int BitCount,
+                 const char* Converter) {
+    CheckTrueColorSource(Source, Converter);
+    TConvertDest dest(Source, Dest, UncompressedSize(Source.Header, BitCount));
+    const auto tree = std::make_unique<TDivideTree>();
+    TPalette palette;
+    BuildHighPalette(Source, palette.Count, palette.Entries, *tree, BitCount == 8 ? 8 : 4, Step);
+    const std::string invalid = std::string(Converter) + ": Invalid DivideID";
+    const TDivideNode* nodes = tree->Nodes.data();
+    WriteIndices(Source, dest.Bits(), BitCount, [&](const std::uint8_t* row, int x) {
+        const std::uint8_t* p = row + 3 * x;
+        const TDivideNode* n = nodes;
+        while (n->DivideID != DivideLeaf) {
+            if (n->DivideID > 2) DIBAssert(false, invalid.c_str());
+            const unsigned c = p[2 - n->DivideID];
+            // Chosen without a branch: the comparison goes either way as often as not.
+            const std::int32_t upper = -static_cast<std::int32_t>(c > n->Threshold);
+            n = nodes + (n->LowerNode ^ ((n->LowerNode ^ n->UpperNode) & upper));
+        }
+        return n->PaletteIndex;
+    });
+    FinishHeader(Dest, BitCount, palette);
+    dest.Commit();
+}
+
+// ---- 8 bits to 4 --------------------------------------------------------------------------------
+
+void Build16ColorPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* Palette,
+                         std::uint8_t* IndexMap, const TStepEvent& Step) {
+    // Four interleaved counters per value, so runs of one value do not wait on one another.
+    std::array<std::array<std::uint32_t, 256>, 4> counts{};
+    const TBitmapInfoHeader& h = Source.Header;
+    const std::int64_t stride = RowStride(h.biWidth, 8);
+    const std::int64_t rows = DIBRows(h);
+    const int width = h.biWidth;
+    for (std::int64_t y = 0; y < rows; ++y) {
+        const std::uint8_t* p = Source.Bits + y * stride;
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            ++counts[0][p[x]];
+            ++counts[1][p[x + 1]];
+            ++counts[2][p[x + 2]];
+            ++counts[3][p[x + 3]];
+        }
+        for (; x < width; ++x) ++counts[0][p[x]];
+    }
+    std::array<TColorCell, 256> entries;
+    std::size_t n = 0;
+    for (int i = 0; i < 256; ++i) {
+        // Fewer than 2^31 pixels in all.
+        const auto count =
+            static_cast<std::int32_t>(counts[0][i] + counts[1][i] + counts[2][i] + counts[3][i]);
+        if (count == 0) continue;
+        const TRGBQuad& c = Source.ColorTable[i];
+        entries[n++] = {c.rgbRed, c.rgbGreen, c.rgbBlue, count, i};
+    }
+    PaletteCount = 0;
+    DivideColors(0, n, 0, 4, entries.data(), Palette, PaletteCount, Step);
+    std::memset(IndexMap, 0, 256);
+    for (std::size_t k = 0; k < n; ++k)
+        IndexMap[entries[k].CellIndex] = static_cast<std::uint8_t>(entries[k].Count);
+}
+
+} // namespace
+
+void ConvertTrueColorTo8BitRGBLow(const TDIBInfos& Source, TDIBInfos& Dest,
+                                  const TStepEvent& Step) {
+    ConvertLow(Source, Dest, Step, 8, "ConvertTrueColorTo8BitRGBLow");
+}
+
+void ConvertTrueColorTo4BitRGBLow(const TDIBInfos& Source, TDIBInfos& Dest,
+                                  const TStepEvent& Step) {
+    ConvertLow(Source, Dest, Step, 4, "ConvertTrueColorTo4BitRGBLow");
+}
+
+void ConvertTrueColorTo8BitRGBHigh(const TDIBInfos& Source, TDIBInfos& Dest,
+                                   const TStepEvent& Step) {
+    ConvertHigh(Source, Dest, Step, 8, "ConvertTrueColorTo8BitRGBHigh");
+}
+
+void ConvertTrueColorTo4BitRGBHigh(const TDIBInfos& Source, TDIBInfos& Dest,
+                                   const TStepEvent& Step) {
+    ConvertHigh(Source, Dest, Step, 4, "ConvertTrueColorTo4BitRGBHigh");
+}
+
+void Convert8BitRGBTo4BitRGB(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step) {
+    const TBitmapInfoHeader& h = Source.Header;
+    if (h.biBitCount != 8 || h.biCompression != biRGB)
+        throw ELmDIBBadDIBType("Convert8BitRGBTo4BitRGB: Invalid Bitcount or Compression");
+    CheckUncompressedSource(Source, "Convert8BitRGBTo4BitRGB");
+    TConvertDest dest(Source, Dest, UncompressedSize(h, 4));
+    TPalette palette;
+    std::uint8_t map[256];
+    Build16ColorPalette(Source, palette.Count, palette.Entries, map, Step);
+    WriteIndices(Source, dest.Bits(), 4,
+                 [&map](const std::uint8_t* row, int x) { return map[row[x]]; });
+    FinishHeader(Dest, 4, palette);
+    dest.Commit();
+}
