@@ -80,8 +80,8 @@ void SetBytes(benchmark::State& state) {
 void BM_CopyFloor_Cold(benchmark::State& state) {
     const auto& f = File24();
     for (auto _ : state) {
-        void* dst = mmap(nullptr, f.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                         -1, 0);
+        void* dst =
+            mmap(nullptr, f.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (dst == MAP_FAILED) {
             state.SkipWithError("mmap failed");
             break;

@@ -56,8 +56,12 @@ constexpr std::array<TRGBQuad, 215> HalfToneTable = MakeHalfToneTable();
 constexpr TRGBQuad BlackWhiteTable[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
 } // namespace
 
-const TRGBQuad* HalfToneColorTable() { return HalfToneTable.data(); }
-const TRGBQuad* BlackWhiteColorTable() { return BlackWhiteTable; }
+const TRGBQuad* HalfToneColorTable() {
+    return HalfToneTable.data();
+}
+const TRGBQuad* BlackWhiteColorTable() {
+    return BlackWhiteTable;
+}
 
 // ---- unpacking --------------------------------------------------------------------------------
 
@@ -88,7 +92,9 @@ void Unpack(const TDIBInfos& Source, TDIBInfos& Dest, int SourceBits, int DestBi
     dest.Commit();
 }
 
-inline unsigned Bit(const std::uint8_t* row, int x) { return row[x >> 3] >> (7 - (x & 7)) & 1; }
+inline unsigned Bit(const std::uint8_t* row, int x) {
+    return row[x >> 3] >> (7 - (x & 7)) & 1;
+}
 inline unsigned Nibble(const std::uint8_t* row, int x) {
     return x & 1 ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
 }
@@ -156,7 +162,8 @@ void Convert8BitRGBToTrueColor(const TDIBInfos& Source, TDIBInfos& Dest) {
            });
 }
 
-// ---- pixel formats and the dispatcher ------------------------------------------------------------
+// ---- pixel formats and the dispatcher
+// ------------------------------------------------------------
 
 TLmPixelFormat TLmInternalDIB::GetPixelFormat() const {
     const std::uint32_t c = Infos.Header.biCompression;
@@ -188,12 +195,16 @@ const char* const PixelFormatError = "TLmIntenalDIB.SetPixelsFormat: PixelFormat
 
 int UncompressedBits(TLmPixelFormat f) {
     switch (f) {
-    case lmpf1Bit: return 1;
+    case lmpf1Bit:
+        return 1;
     case lmpf4Bit:
-    case lmpf4BitRLE: return 4;
+    case lmpf4BitRLE:
+        return 4;
     case lmpf8Bit:
-    case lmpf8BitRLE: return 8;
-    default: return 24;
+    case lmpf8BitRLE:
+        return 8;
+    default:
+        return 24;
     }
 }
 
@@ -203,25 +214,36 @@ TConverter CoreConversion(int from, int to, std::uint8_t method, std::uint32_t k
     using namespace std::placeholders;
     const bool low = method == 0;
     switch (from * 100 + to) {
-    case 104: return Convert1BitRGBTo4BitRGB;
-    case 108: return Convert1BitRGBTo8BitRGB;
-    case 124: return Convert1BitRGBToTrueColor;
-    case 401: return std::bind(Convert4BitRGBTo1BitRGB, _1, _2, key);
-    case 408: return Convert4BitRGBTo8BitRGB;
-    case 424: return Convert4BitRGBToTrueColor;
-    case 801: return std::bind(Convert8BitTo1BitRGB, _1, _2, key);
-    case 804: return std::bind(Convert8BitRGBTo4BitRGB, _1, _2, step);
-    case 824: return Convert8BitRGBToTrueColor;
-    case 2401: return std::bind(ConvertTrueColorTo1BitRGB, _1, _2, key);
+    case 104:
+        return Convert1BitRGBTo4BitRGB;
+    case 108:
+        return Convert1BitRGBTo8BitRGB;
+    case 124:
+        return Convert1BitRGBToTrueColor;
+    case 401:
+        return std::bind(Convert4BitRGBTo1BitRGB, _1, _2, key);
+    case 408:
+        return Convert4BitRGBTo8BitRGB;
+    case 424:
+        return Convert4BitRGBToTrueColor;
+    case 801:
+        return std::bind(Convert8BitTo1BitRGB, _1, _2, key);
+    case 804:
+        return std::bind(Convert8BitRGBTo4BitRGB, _1, _2, step);
+    case 824:
+        return Convert8BitRGBToTrueColor;
+    case 2401:
+        return std::bind(ConvertTrueColorTo1BitRGB, _1, _2, key);
     case 2404:
     case 2408:
         DIBAssert(method <= 1, PixelFormatError);
         if (to == 4)
-            return std::bind(low ? ConvertTrueColorTo4BitRGBLow : ConvertTrueColorTo4BitRGBHigh,
-                             _1, _2, step);
-        return std::bind(low ? ConvertTrueColorTo8BitRGBLow : ConvertTrueColorTo8BitRGBHigh, _1,
-                         _2, step);
-    default: throw ELmDIBAssert(PixelFormatError);
+            return std::bind(low ? ConvertTrueColorTo4BitRGBLow : ConvertTrueColorTo4BitRGBHigh, _1,
+                             _2, step);
+        return std::bind(low ? ConvertTrueColorTo8BitRGBLow : ConvertTrueColorTo8BitRGBHigh, _1, _2,
+                         step);
+    default:
+        throw ELmDIBAssert(PixelFormatError);
     }
 }
 
@@ -342,17 +364,24 @@ void TLmDIB::InitProgress(std::int32_t Total, const std::string& Message) {
 }
 
 namespace {
-TRect WholeOf(TLmDIB& d) { return TRect{0, 0, d.GetWidth(), d.GetHeight()}; }
+TRect WholeOf(TLmDIB& d) {
+    return TRect{0, 0, d.GetWidth(), d.GetHeight()};
+}
 } // namespace
 
-void TLmDIB::BeginProgress() { Progress(this, psStarting, 0, false, WholeOf(*this), ProgressMessage); }
+void TLmDIB::BeginProgress() {
+    Progress(this, psStarting, 0, false, WholeOf(*this), ProgressMessage);
+}
 
 void TLmDIB::StepProgress(TObject*) {
     ++ProgressCount;
     // No total (no InitProgress) reports nothing rather than dividing by zero.
     if (ProgressCount == ProgressTotal || ProgressTotal <= 0) return;
-    const auto percent = static_cast<std::uint8_t>(std::int64_t{ProgressCount} * 100 / ProgressTotal);
+    const auto percent =
+        static_cast<std::uint8_t>(std::int64_t{ProgressCount} * 100 / ProgressTotal);
     Progress(this, psRunning, percent, false, WholeOf(*this), ProgressMessage);
 }
 
-void TLmDIB::EndProgress() { Progress(this, psEnding, 100, true, WholeOf(*this), ProgressMessage); }
+void TLmDIB::EndProgress() {
+    Progress(this, psEnding, 100, true, WholeOf(*this), ProgressMessage);
+}

@@ -68,17 +68,21 @@ void Convert8BitRGBToTrueColor(const TDIBInfos& Source, TDIBInfos& Dest);
 // ---- colour reduction by variance splitting -----------------------------------------------------
 void ConvertTrueColorTo8BitRGBLow(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step);
 void ConvertTrueColorTo4BitRGBLow(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step);
-void ConvertTrueColorTo8BitRGBHigh(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step);
-void ConvertTrueColorTo4BitRGBHigh(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step);
+void ConvertTrueColorTo8BitRGBHigh(const TDIBInfos& Source, TDIBInfos& Dest,
+                                   const TStepEvent& Step);
+void ConvertTrueColorTo4BitRGBHigh(const TDIBInfos& Source, TDIBInfos& Dest,
+                                   const TStepEvent& Step);
 void Convert8BitRGBTo4BitRGB(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step);
 
-// ---- run-length codecs ----------------------------------------------------------------------------
+// ---- run-length codecs
+// ----------------------------------------------------------------------------
 void Convert8BitRLETo8BitRGB(const TDIBInfos& Source, TDIBInfos& Dest);
 void Convert4BitRLETo4BitRGB(const TDIBInfos& Source, TDIBInfos& Dest);
 void Convert8BitRGBTo8BitRLE(const TDIBInfos& Source, TDIBInfos& Dest);
 void Convert4BitRGBTo4BitRLE(const TDIBInfos& Source, TDIBInfos& Dest);
 
-// ---- halftone and two-colour conversions ----------------------------------------------------------
+// ---- halftone and two-colour conversions
+// ----------------------------------------------------------
 void ConvertToHalfTone(const TDIBInfos& Source, TDIBInfos& Dest);
 void ConvertToHalfToneBW(const TDIBInfos& Source, TDIBInfos& Dest);
 // KeyColor is an RGB value 0x00BBGGRR: pixels of exactly that colour become white, others black.

@@ -1,8 +1,9 @@
-// Any bytes as a run-length compressed 8-bit or 4-bit picture (RLE_BITS, set by the build): the first four bytes give the width and
-// the height (at most 1 << 20 pixels; the high bit of the fourth byte asks for a top-down
-// picture), the rest is the compressed data, in a heap block of exactly its size so that the
-// address sanitizer sees any read past it. The decoder either raises one of the library's errors
-// or gives a picture; a picture that can be encoded again must decode to the same pixels.
+// Any bytes as a run-length compressed 8-bit or 4-bit picture (RLE_BITS, set by the build): the
+// first four bytes give the width and the height (at most 1 << 20 pixels; the high bit of the
+// fourth byte asks for a top-down picture), the rest is the compressed data, in a heap block of
+// exactly its size so that the address sanitizer sees any read past it. The decoder either raises
+// one of the library's errors or gives a picture; a picture that can be encoded again must decode
+// to the same pixels.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,8 @@
 
 namespace sys {
 
-std::uint32_t GetSystemColor(int) { return 0; }
+std::uint32_t GetSystemColor(int) {
+    return 0;
+}
 
 } // namespace sys

@@ -4,6 +4,8 @@
 
 namespace sys {
 
-std::uint32_t GetSystemColor(int index) { return GetSysColor(index); }
+std::uint32_t GetSystemColor(int index) {
+    return GetSysColor(index);
+}
 
 } // namespace sys
