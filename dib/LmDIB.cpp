@@ -124,7 +124,7 @@ void TLmInternalDIB::Install(const TDIBInfos& R) {
     FreeDIB();
     Infos = R;
     Width = R.Header.biWidth;
-    Height = R.Header.biHeight < 0 ? -R.Header.biHeight : R.Header.biHeight;
+    Height = static_cast<std::int32_t>(DIBRows(R.Header));
     UpdatePalette();
 }
 

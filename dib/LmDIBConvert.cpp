@@ -67,8 +67,6 @@ const TRGBQuad* BlackWhiteColorTable() {
 
 namespace {
 
-const char* const CombinationError = ": Invalid Bitcount & Compression Combination";
-
 void CheckSource(const TDIBInfos& Source, int BitCount, const char* Converter) {
     if (Source.Header.biBitCount != BitCount || Source.Header.biCompression != biRGB)
         throw ELmDIBBadDIBType(std::string(Converter) + CombinationError);

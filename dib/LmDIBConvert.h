@@ -26,6 +26,9 @@ inline std::int64_t DIBRows(const TBitmapInfoHeader& h) {
 // (GetFileMap then refuses it with its own error).
 std::int64_t UncompressedSize(const TBitmapInfoHeader& h, int BitCount);
 
+// The tail of the wrong-source message of the unpacking and run-length converters.
+inline constexpr const char* CombinationError = ": Invalid Bitcount & Compression Combination";
+
 // Asserts that an uncompressed source holds all its rows.
 void CheckUncompressedSource(const TDIBInfos& Source, const char* Converter);
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dib/LmDIB.h"
-#include "toolkit/SafeSize.h"
+#include "dib/LmDIBConvert.h"
 
 namespace {
 
@@ -50,18 +50,12 @@ public:
     }
 };
 
-std::int64_t Rows(const TBitmapInfoHeader& h) {
-    return h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight;
-}
-
 // The picture's uncompressed size at its own depth; refuses pictures whose buffer could not be
 // held, before anything is allocated for them.
 std::int64_t CheckedImageBytes(const TBitmapInfoHeader& h, int bitCount) {
-    if (h.biWidth <= 0 || h.biHeight == 0) throw ELmDIBInvalidDIB(InvalidWidthOrHeight);
-    auto size = tk::CheckedProduct({static_cast<std::uint64_t>(RowStride(h.biWidth, bitCount)),
-                                    static_cast<std::uint64_t>(Rows(h))});
-    if (!size) throw ELmDIBInvalidDIB(InvalidWidthOrHeight);
-    return static_cast<std::int64_t>(*size);
+    const std::int64_t size = UncompressedSize(h, bitCount);
+    if (h.biHeight == 0 || size < 0) throw ELmDIBInvalidDIB(InvalidWidthOrHeight);
+    return size;
 }
 
 // Depths whose pixels are stored as read; 16 and 32 bits are converted to 24.
@@ -139,12 +133,12 @@ public:
     }
 
     std::int64_t SourceStride() const { return FSrcStride; }
-    std::int64_t SourceBytes() const { return FSrcStride * Rows(FR.Header); }
+    std::int64_t SourceBytes() const { return FSrcStride * DIBRows(FR.Header); }
 
     template <class RowAt> void Run(RowAt rowAt) {
         GetFileMap(FDstSize, FR.FileMap, FR.Bits);
         FR.ImageSize = static_cast<std::int32_t>(FDstSize);
-        const std::int64_t rows = Rows(FR.Header);
+        const std::int64_t rows = DIBRows(FR.Header);
         const int width = FR.Header.biWidth;
         for (std::int64_t y = 0; y < rows; ++y) {
             const std::uint8_t* src = rowAt(y);

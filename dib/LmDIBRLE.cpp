@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const CombinationError = ": Invalid Bitcount & Compression Combination";
-
 // ---- decoding -----------------------------------------------------------------------------------
 
 // The texts of one decoder; the four Bad RLE Data numbers differ between the two.
