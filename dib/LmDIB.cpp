@@ -309,6 +309,9 @@ void TLmDIB::Assign(TPersistent* Source) {
         HalftoneMode = other->HalftoneMode;
         return;
     }
+#ifdef _WIN32
+    if (AssignFromBitmap(Source)) return;
+#endif
     TLmGraphic::Assign(Source);
 }
 
@@ -318,6 +321,9 @@ void TLmDIB::AssignTo(TPersistent* Dest) {
         other->Assign(this);
         return;
     }
+#ifdef _WIN32
+    if (AssignToBitmap(Dest)) return;
+#endif
     TLmGraphic::AssignTo(Dest);
 }
 

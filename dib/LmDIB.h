@@ -170,6 +170,11 @@ public:
     void SaveToClipboardFormat(std::uint16_t& AFormat, sys::TGlobalHandle& AData,
                                sys::TPaletteHandle& APalette) override;
 
+#ifdef _WIN32
+    // Stretches the picture into Rect, as the halftone mode asks.
+    void Draw(TCanvas* ACanvas, const TRect& Rect) override;
+#endif
+
     TLmPixelFormat GetPixelFormat();
     // Converts the picture; setting the current format does nothing.
     void SetPixelFormat(TLmPixelFormat Value);
@@ -181,7 +186,9 @@ public:
     void StepProgress(TObject* Sender);
     void EndProgress();
 
-    std::string ClassName() const override { return "TLmDIB"; }
+    std::string ClassName() const override {
+        return "TLmDIB";
+    }
 
     TLmInternalDIB* InternalDIB = nullptr;
     // 0: the Low colour reductions from 24 bits, 1: the High ones.
@@ -203,4 +210,9 @@ private:
     // A new blank store of the given shape; the object is unchanged when it raises.
     void ReplaceWithBlank(std::int32_t AWidth, std::int32_t AHeight, std::int32_t BitCount,
                           std::int32_t ColorCount);
+#ifdef _WIN32
+    // The exchange with toolkit bitmaps; false when the other side is no TBitmap.
+    bool AssignFromBitmap(TPersistent* Source);
+    bool AssignToBitmap(TPersistent* Dest);
+#endif
 };

@@ -44,6 +44,22 @@ int main(int argc, char** argv) {
     many.clrUsed = 300;
     seeds.push_back(many);
 
+    // The plug-in host's fuzzer: header block size, header block (header, masks, table), rows.
+    if (target.find("plugin") != std::string::npos) {
+        int n = 0;
+        for (const Info& i : seeds) {
+            const Bytes block = i.Block();
+            Bytes b;
+            Put32(b, static_cast<std::uint32_t>(block.size() - i.pixels.size()));
+            b.insert(b.end(), block.begin(), block.end());
+            const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n++);
+            FILE* f = std::fopen(name.c_str(), "wb");
+            if (!f) return 1;
+            std::fwrite(b.data(), 1, b.size(), f);
+            std::fclose(f);
+        }
+        return 0;
+    }
     int n = 0;
     for (const Info& i : seeds) {
         Bytes b = clipboard ? i.Block() : i.File();

@@ -23,17 +23,113 @@ void TPersistent::AssignError(TPersistent* Source) {
 }
 
 TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
-    if (FOwner) FOwner->FComponents.push_back(this);
+    if (FOwner) {
+        FOwner->FComponents.push_back(this);
+        FOwner->Notification(this, opInsert);
+    }
 }
 
 TComponent::~TComponent() {
+    ComponentState |= csDestroying;
+    DestroyComponents();
+    if (FOwner) {
+        FOwner->Remove(this);
+        FOwner->Notification(this, opRemove);
+    }
+}
+
+void TComponent::DestroyComponents() {
     // Owned components go first, last created first, each unhooking itself from us.
     while (!FComponents.empty()) delete FComponents.back();
-    if (FOwner) FOwner->Remove(this);
+}
+
+TComponent* TComponent::FindComponent(const std::string& AName) const {
+    for (TComponent* c : FComponents)
+        if (c->Name == AName) return c;
+    return nullptr;
+}
+
+void TComponent::Loaded() {
+    ComponentState &= ~csLoading;
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+    // A copy: a component may free others while it hears the news.
+    std::vector<TComponent*> owned = FComponents;
+    for (TComponent* c : owned)
+        if (c != AComponent &&
+            std::find(FComponents.begin(), FComponents.end(), c) != FComponents.end())
+            c->Notification(AComponent, Operation);
 }
 
 void TComponent::Remove(TComponent* c) {
     FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), c), FComponents.end());
+}
+
+void TStrings::IndexError(int Index) {
+    throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+
+int TStrings::AddObject(const std::string& S, TObject* AObject) {
+    int at = Count();
+    InsertObject(at, S, AObject);
+    return at;
+}
+
+int TStrings::IndexOf(const std::string& S) const {
+    for (int i = 0, n = Count(); i < n; ++i)
+        if (Strings(i) == S) return i;
+    return -1;
+}
+
+int TStrings::IndexOfObject(const TObject* AObject) const {
+    for (int i = 0, n = Count(); i < n; ++i)
+        if (Objects(i) == AObject) return i;
+    return -1;
+}
+
+void TStrings::Assign(TPersistent* Source) {
+    if (auto* from = dynamic_cast<TStrings*>(Source)) {
+        if (from == this) return;
+        Clear();
+        for (int i = 0, n = from->Count(); i < n; ++i)
+            AddObject(from->Strings(i), from->Objects(i));
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+const std::pair<std::string, TObject*>& TStringList::At(int Index) const {
+    if (Index < 0 || Index >= Count()) IndexError(Index);
+    return FItems[static_cast<size_t>(Index)];
+}
+
+std::string TStringList::Strings(int Index) const {
+    return At(Index).first;
+}
+
+TObject* TStringList::Objects(int Index) const {
+    return At(Index).second;
+}
+
+void TStringList::SetString(int Index, const std::string& S) {
+    At(Index);
+    FItems[static_cast<size_t>(Index)].first = S;
+}
+
+void TStringList::SetObject(int Index, TObject* AObject) {
+    At(Index);
+    FItems[static_cast<size_t>(Index)].second = AObject;
+}
+
+void TStringList::InsertObject(int Index, const std::string& S, TObject* AObject) {
+    if (Index < 0 || Index > Count()) IndexError(Index);
+    FItems.insert(FItems.begin() + Index, {S, AObject});
+}
+
+void TStringList::Delete(int Index) {
+    At(Index);
+    FItems.erase(FItems.begin() + Index);
 }
 
 void TStream::ReadBuffer(void* Buffer, std::int64_t Count) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sys/File.h"
+#include "toolkit/SysUtils.h"
 
 class TObject {
 public:
@@ -25,7 +26,16 @@ protected:
     void AssignError(TPersistent* Source);
 };
 
-// An object with an owner: the owner frees the components it owns when it is destroyed.
+enum TOperation { opInsert, opRemove };
+
+// Bits of TComponent::ComponentState.
+inline constexpr unsigned csLoading = 0x01;
+inline constexpr unsigned csDesigning = 0x02;
+inline constexpr unsigned csDestroying = 0x04;
+
+// An object with an owner: the owner frees the components it owns when it is destroyed, and tells
+// every component it owns when one of them comes or goes (Notification), so that references
+// between siblings can be dropped before they dangle.
 class TComponent : public TPersistent {
 public:
     explicit TComponent(TComponent* AOwner);
@@ -36,13 +46,71 @@ public:
     TComponent* Owner() const { return FOwner; }
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
     TComponent* Components(int i) const { return FComponents[static_cast<size_t>(i)]; }
+    TComponent* FindComponent(const std::string& AName) const;
+    // Frees every owned component, the last created first.
+    void DestroyComponents();
+
+    // Called once the component's properties are all set (after a window description is read).
+    virtual void Loaded();
+    // AComponent was inserted into or is being removed from this component's owner list; the
+    // default passes the news on to every owned component.
+    virtual void Notification(TComponent* AComponent, TOperation Operation);
+
     std::string Name;
+    unsigned ComponentState = 0;
     std::string ClassName() const override { return "TComponent"; }
 
 private:
     void Remove(TComponent* c);
     TComponent* FOwner;
     std::vector<TComponent*> FComponents;
+};
+
+LM_DECLARE_EXCEPTION(EStringListError, Exception);
+
+// An ordered list of strings, each with an object pointer it does not own. Indexes outside the
+// list raise EStringListError "List index out of bounds (n)".
+class TStrings : public TPersistent {
+public:
+    virtual int Count() const = 0;
+    virtual std::string Strings(int Index) const = 0;
+    virtual TObject* Objects(int Index) const = 0;
+    virtual void SetString(int Index, const std::string& S) = 0;
+    virtual void SetObject(int Index, TObject* AObject) = 0;
+    // Index may equal Count (append).
+    virtual void InsertObject(int Index, const std::string& S, TObject* AObject) = 0;
+    virtual void Delete(int Index) = 0;
+    virtual void Clear() = 0;
+
+    std::string operator[](int Index) const { return Strings(Index); }
+    int Add(const std::string& S) { return AddObject(S, nullptr); }
+    int AddObject(const std::string& S, TObject* AObject);
+    void Insert(int Index, const std::string& S) { InsertObject(Index, S, nullptr); }
+    // The first entry equal to S (exact comparison), or -1.
+    int IndexOf(const std::string& S) const;
+    int IndexOfObject(const TObject* AObject) const;
+    void Assign(TPersistent* Source) override;
+    std::string ClassName() const override { return "TStrings"; }
+
+protected:
+    [[noreturn]] static void IndexError(int Index);
+};
+
+class TStringList : public TStrings {
+public:
+    int Count() const override { return static_cast<int>(FItems.size()); }
+    std::string Strings(int Index) const override;
+    TObject* Objects(int Index) const override;
+    void SetString(int Index, const std::string& S) override;
+    void SetObject(int Index, TObject* AObject) override;
+    void InsertObject(int Index, const std::string& S, TObject* AObject) override;
+    void Delete(int Index) override;
+    void Clear() override { FItems.clear(); }
+    std::string ClassName() const override { return "TStringList"; }
+
+private:
+    const std::pair<std::string, TObject*>& At(int Index) const;
+    std::vector<std::pair<std::string, TObject*>> FItems;
 };
 
 enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };

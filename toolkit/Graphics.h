@@ -11,6 +11,8 @@
 #include "sys/Palette.h"
 #include "toolkit/Classes.h"
 
+class TCanvas;
+
 struct TRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
@@ -46,6 +48,8 @@ public:
     virtual int GetWidth() = 0;
     virtual void SetHeight(int Value) = 0;
     virtual void SetWidth(int Value) = 0;
+    // Draws the picture stretched into Rect of the canvas (only Windows code has canvases).
+    virtual void Draw(TCanvas* /*ACanvas*/, const TRect& /*Rect*/) {}
 
     // Open the named file read-only (create or replace it) and hand the stream on. Saving goes
     // through a temporary file beside the target, so a failed save never leaves a half-written

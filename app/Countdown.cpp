@@ -1,0 +1,52 @@
+#include "app/Countdown.h"
+
+namespace lv {
+
+namespace {
+
+void ShowRunState(TCountdownView& view) {
+    view.SetTimerEnabled(!view.GetPaused());
+    view.SetStoppingCaption(view.GetTimerEnabled() ? PauseCaption : ResumeCaption);
+}
+
+} // namespace
+
+std::string CountdownText(std::int32_t CountDown) {
+    return std::to_string(CountDown / 60) + "分" + std::to_string(CountDown % 60) + "秒";
+}
+
+void CBTNClick(TCountdownView& View) {
+    View.CountDown() = std::int32_t{View.GetInterval()} * 60 + 1;
+}
+
+void TimerTimer(TCountdownView& View) {
+    std::int32_t& count = View.CountDown();
+    // After a failed change the counter stands at 0; once the timer runs again the countdown
+    // starts over from the interval instead of running on below zero.
+    if (count < 1) CBTNClick(View);
+    --count;
+    if (count == 0) {
+        View.SetTimerEnabled(false);
+        View.SetWall();
+        CBTNClick(View);
+        View.SetTimerEnabled(true);
+    }
+    View.SetLabel(CountdownText(count));
+}
+
+void ActionFClick(TCountdownView& View) {
+    View.SetPaused(!View.GetPaused());
+    ShowRunState(View);
+}
+
+void StoppingClick(TCountdownView& View) {
+    ActionFClick(View);
+}
+
+void StartCountdown(TCountdownView& View) {
+    CBTNClick(View);
+    TimerTimer(View);
+    ShowRunState(View);
+}
+
+} // namespace lv

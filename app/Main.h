@@ -1,0 +1,116 @@
+#pragma once
+// The program's one window: the settings of the wallpaper changer on three pages (Windows only).
+#include <cstdint>
+#include <string>
+
+#include "shell/NumEdit.h"
+#include "toolkit/ComCtrls.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/ExtCtrls.h"
+#include "toolkit/Forms.h"
+#include "toolkit/Menus.h"
+#include "toolkit/StdCtrls.h"
+
+class TLVMAIN : public TForm {
+public:
+    explicit TLVMAIN(TComponent* AOwner);
+    ~TLVMAIN() override;
+    std::string ClassName() const override { return "TLVMAIN"; }
+
+    TPageControl* PageControl;
+    TTabSheet* TabSheet1;
+    TLabel* Label1;
+    TNumEdit* IntTime;
+    TUpDown* UpDown;
+    TLabel* Label2;
+    TButton* CBTN;
+    TButton* Button3;
+    TButton* Stopping;
+    TLabel* Label3;
+    TLabel* Label4;
+    TRadioGroup* RadioGroup;
+    TRadioButton* RRandom;
+    TRadioButton* RDOWN;
+    TRadioButton* RUP;
+    TRadioButton* RRandom2;
+    TCheckBox* more256;
+    TCheckBox* ForceSize;
+    TNumEdit* FWidth;
+    TUpDown* UpDown2;
+    TLabel* Label6;
+    TNumEdit* FHeight;
+    TUpDown* UpDown3;
+    TButton* Button2;
+    TButton* Button4;
+    TCheckBox* IconBoot;
+    TTabSheet* TabSheet2;
+    TCheckBox* IsDir;
+    TButton* SelectDir;
+    TEdit* DirName;
+    TLabel* Label5;
+    TListBox* ListBox;
+    TButton* ADDBTN;
+    TButton* DELBTN;
+    TGroupBox* GroupBox1;
+    TImage* LMImage;
+    TLabel* Label13;
+    TLabel* Label14;
+    TTabSheet* TabSheet3;
+    TBevel* Bevel1;
+    TImage* IconMark;
+    TLabel* Label7;
+    TLabel* Label8;
+    TLabel* Label9;
+    TLabel* Label10;
+    TLabel* Label11;
+    TLabel* Label12;
+    TListBox* Lst;
+    TTimer* Timer;
+    TPopupMenu* PopupMenu;
+    TMenuItem* K1;
+    TMenuItem* ActionF;
+    TOpenDialog* OpenDialog;
+
+    void FormCreate(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void K1Click(TObject* Sender);
+    void TaskTrayDblClick(TObject* Sender, TMouseButton Button);
+    void CBTNClick(TObject* Sender);
+    void TimerTimer(TObject* Sender);
+    void ActionFClick(TObject* Sender);
+    void StoppingClick(TObject* Sender);
+    void RRandomClick(TObject* Sender);
+    void GetFileName(std::string& Result);
+    void SetWall(TObject* Sender);
+    void IsDirClick(TObject* Sender);
+    void SelectDirClick(TObject* Sender);
+    void ADDBTNClick(TObject* Sender);
+    void DELBTNClick(TObject* Sender);
+    void ListBoxClick(TObject* Sender);
+    void ListBoxDblClick(TObject* Sender);
+    void Button2Click(TObject* Sender);
+    void Button4Click(TObject* Sender);
+    // Reads every setting into the window; writes them back.
+    void LoadSettings();
+    void SaveSettings();
+    // Loads the image plug-ins and builds the open dialog's filter from them.
+    void LoadPlugIns();
+
+protected:
+    void WndProc(TMessage& Message) override;
+
+private:
+    friend class TMainCountdownView;
+    // The shutdown work of both close handlers.
+    void ShutDown();
+
+    std::int32_t FCountDown = 0;
+    std::string FLastWall;
+    std::string FForcedName;
+};
+
+extern TLVMAIN* LVMAIN;
+
+// The window description's fonts: the form's and those of the two title labels on the about page.
+TFont MainFont();

@@ -1,0 +1,143 @@
+// The main window's event handlers.
+#include "app/Countdown.h"
+#include "app/Main.h"
+
+// The countdown's view of the window.
+class TMainCountdownView : public lv::TCountdownView {
+public:
+    explicit TMainCountdownView(TLVMAIN& Form) : F(Form) {}
+    std::int32_t& CountDown() override { return F.FCountDown; }
+    std::int16_t GetInterval() override {
+        return static_cast<std::int16_t>(F.UpDown->GetPosition());
+    }
+    void SetLabel(const std::string& Text) override { F.Label4->SetCaption(Text); }
+    bool GetTimerEnabled() override { return F.Timer->GetEnabled(); }
+    void SetTimerEnabled(bool Value) override { F.Timer->SetEnabled(Value); }
+    bool GetPaused() override { return F.ActionF->GetChecked(); }
+    void SetPaused(bool Value) override { F.ActionF->SetChecked(Value); }
+    void SetStoppingCaption(const std::string& Text) override { F.Stopping->SetCaption(Text); }
+    void SetWall() override { F.SetWall(&F); }
+
+private:
+    TLVMAIN& F;
+};
+
+void TLVMAIN::CBTNClick(TObject*) {
+    TMainCountdownView view(*this);
+    lv::CBTNClick(view);
+}
+
+void TLVMAIN::TimerTimer(TObject*) {
+    TMainCountdownView view(*this);
+    lv::TimerTimer(view);
+}
+
+void TLVMAIN::ActionFClick(TObject*) {
+    TMainCountdownView view(*this);
+    lv::ActionFClick(view);
+}
+
+void TLVMAIN::StoppingClick(TObject*) {
+    TMainCountdownView view(*this);
+    lv::StoppingClick(view);
+}
+
+void TLVMAIN::TaskTrayDblClick(TObject*, TMouseButton) {
+    Show();
+}
+
+void TLVMAIN::IsDirClick(TObject*) {
+    bool folder = IsDir->GetChecked();
+    SelectDir->SetEnabled(folder);
+    DirName->SetEnabled(folder);
+    for (TControl* c : {static_cast<TControl*>(Label5), static_cast<TControl*>(ListBox),
+                        static_cast<TControl*>(ADDBTN), static_cast<TControl*>(DELBTN)})
+        c->SetEnabled(!folder);
+}
+
+void TLVMAIN::Button2Click(TObject*) {
+    UpDown2->SetPosition(Screen->Width());
+    UpDown3->SetPosition(Screen->Height());
+    ForceSize->SetChecked(true);
+}
+
+void TLVMAIN::Button4Click(TObject*) {
+    UpDown2->SetPosition(Screen->Width() / 2);
+    UpDown3->SetPosition(Screen->Height() / 2);
+    ForceSize->SetChecked(true);
+}
+
+void TLVMAIN::ADDBTNClick(TObject*) {
+    if (!OpenDialog->Execute()) return;
+    TStrings& files = OpenDialog->Files();
+    for (int i = 0; i < files.Count(); ++i) {
+        if (ListBox->SelCount() == 1)
+            ListBox->Items().Insert(ListBox->GetItemIndex(), files[i]);
+        else
+            ListBox->Items().Add(files[i]);
+    }
+}
+
+void TLVMAIN::DELBTNClick(TObject*) {
+    if (ListBox->Items().Count() == 0) return;
+    int i = 0;
+    while (i < ListBox->Items().Count()) {
+        if (ListBox->GetSelected(i))
+            ListBox->Items().Delete(i);
+        else
+            ++i;
+    }
+}
+
+void TLVMAIN::ListBoxDblClick(TObject*) {
+    int index = ListBox->GetItemIndex();
+    if (index == -1) return;
+    FForcedName = ListBox->Items()[index];
+    bool noRepeat = RRandom2->GetChecked();
+    if (noRepeat) {
+        RRandom->SetChecked(true);
+        RRandom2->SetChecked(false);
+    }
+    SetWall(this);
+    if (noRepeat) {
+        RRandom->SetChecked(false);
+        RRandom2->SetChecked(true);
+    }
+}
+
+void TLVMAIN::ShutDown() {
+    // wired with the plug-in host: release SusiePlugIn when it still exists
+    SaveSettings();
+}
+
+void TLVMAIN::RRandomClick(TObject*) {
+    // wired with the settings store: erase the "History" section
+}
+
+void TLVMAIN::GetFileName(std::string& Result) {
+    Result.clear(); // wired with the selection logic
+}
+
+void TLVMAIN::SetWall(TObject*) {
+    // wired with the wallpaper pipeline
+}
+
+void TLVMAIN::SelectDirClick(TObject*) {
+    // wired with the shell components: BrowseDialog
+}
+
+void TLVMAIN::ListBoxClick(TObject*) {
+    // wired with the picture loader: preview in LMImage
+}
+
+void TLVMAIN::LoadSettings() {
+    // wired with the settings store
+}
+
+void TLVMAIN::SaveSettings() {
+    // wired with the settings store
+}
+
+void TLVMAIN::LoadPlugIns() {
+    // wired with the plug-in host: load the plug-ins, build OpenDialog's filter
+}

@@ -1,0 +1,6 @@
+#include "plugins/SusiePlugIn.h"
+
+// The outside viewer exists on Windows only.
+std::string TSusiePlugIn::OutsidePlugInFolder() {
+    return {};
+}

@@ -1,0 +1,125 @@
+#include "shell/BrowsDlg.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <utility>
+#include <vector>
+
+#include "toolkit/Forms.h"
+#include "toolkit/SysUtils.h"
+#include "toolkit/Text.h"
+
+namespace {
+
+class TWin32BrowseShell : public TBrowseShell {
+public:
+    std::string PathOf(std::intptr_t ItemList) override {
+        char buf[513] = {};
+        if (!ItemList || !SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(ItemList), buf))
+            return {};
+        return buf;
+    }
+    void Send(HWND Wnd, unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam) override {
+        SendMessageA(Wnd, Msg, WParam, LParam);
+    }
+    void SendText(HWND Wnd, unsigned Msg, std::uintptr_t WParam, const std::string& Text) override {
+        SendMessageA(Wnd, Msg, WParam, reinterpret_cast<LPARAM>(Text.c_str()));
+    }
+    void Cancel(HWND Wnd) override { PostMessageA(Wnd, WM_COMMAND, IDCANCEL, 0); }
+};
+
+template <class T> struct TReleaser {
+    T* P = nullptr;
+    ~TReleaser() {
+        if (P) P->Release();
+    }
+};
+
+// Memory of the shell's allocator, freed with it.
+struct TShellBlock {
+    IMalloc* Malloc;
+    void* P = nullptr;
+    ~TShellBlock() {
+        if (P) Malloc->Free(P);
+    }
+};
+
+// The thread's other windows are disabled while the dialog runs, and the active one is active
+// again afterwards.
+class TModalScope {
+public:
+    TModalScope() : FActive(GetActiveWindow()) {
+        EnumThreadWindows(GetCurrentThreadId(), &Disable, reinterpret_cast<LPARAM>(this));
+    }
+    ~TModalScope() {
+        for (HWND w : FDisabled) EnableWindow(w, TRUE);
+        if (FActive) SetActiveWindow(FActive);
+    }
+    TModalScope(const TModalScope&) = delete;
+    TModalScope& operator=(const TModalScope&) = delete;
+
+private:
+    static BOOL CALLBACK Disable(HWND Wnd, LPARAM Self) {
+        if (IsWindowVisible(Wnd) && IsWindowEnabled(Wnd)) {
+            reinterpret_cast<TModalScope*>(Self)->FDisabled.push_back(Wnd);
+            EnableWindow(Wnd, FALSE);
+        }
+        return TRUE;
+    }
+    HWND FActive;
+    std::vector<HWND> FDisabled;
+};
+
+} // namespace
+
+int CALLBACK TBrowseDialog::ShellCallback(HWND Wnd, UINT Msg, LPARAM LParam, LPARAM Data) {
+    TWin32BrowseShell shell;
+    return Callback(Wnd, Msg, LParam, Data, shell);
+}
+
+bool TBrowseDialog::Execute() {
+    TReleaser<IMalloc> malloc;
+    if (FAILED(SHGetMalloc(&malloc.P)) || !malloc.P) return false;
+    HWND appWnd = Application ? Application->Handle() : nullptr;
+
+    TShellBlock root{malloc.P};
+    if (!Root.empty()) {
+        TReleaser<IShellFolder> desktop;
+        if (FAILED(SHGetDesktopFolder(&desktop.P)) || !desktop.P)
+            throw Exception("TBrowseDialog: SHGetDesktopFolder Failed.");
+        std::wstring wide = AnsiToWide(Root);
+        ULONG eaten = 0;
+        LPITEMIDLIST list = nullptr;
+        if (SUCCEEDED(
+                desktop.P->ParseDisplayName(appWnd, nullptr, wide.data(), &eaten, &list, nullptr)))
+            root.P = list;
+    }
+
+    TShellBlock buffer{malloc.P, malloc.P->Alloc(MAX_PATH)};
+    if (!buffer.P) throw Exception("TBrowseDialog: ppmem.Alloc Failed.");
+
+    const std::string title = Utf8ToAnsi(Caption);
+    BROWSEINFOA info{};
+    info.hwndOwner = appWnd;
+    info.pidlRoot = static_cast<LPCITEMIDLIST>(root.P);
+    info.pszDisplayName = static_cast<char*>(buffer.P);
+    info.lpszTitle = title.c_str();
+    info.ulFlags = BrowseFlags(Options);
+    info.lpfn = &TBrowseDialog::ShellCallback;
+    info.lParam = reinterpret_cast<LPARAM>(static_cast<TObject*>(this));
+
+    FCallbackError = nullptr;
+    LPITEMIDLIST chosen = nullptr;
+    {
+        TModalScope modal;
+        chosen = SHBrowseForFolderA(&info);
+    }
+    TShellBlock result{malloc.P, chosen};
+    if (FCallbackError) std::rethrow_exception(std::exchange(FCallbackError, nullptr));
+    if (!chosen) return false;
+    char* path = static_cast<char*>(buffer.P);
+    Directory = SHGetPathFromIDListA(chosen, path) ? std::string(path) : std::string();
+    return true;
+}

@@ -1,0 +1,204 @@
+#include "shell/TaskTray.h"
+
+#include "toolkit/Forms.h"
+#include "toolkit/SysUtils.h"
+
+namespace {
+
+TNotifyWindow* GNotifyWindow = nullptr;
+
+// The first (version 1) layout of the record: 88 bytes on 32-bit Windows, its 64-bit
+// counterpart on 64-bit Windows.
+constexpr DWORD IconDataSize = offsetof(NOTIFYICONDATAA, szTip) + TrayTipSize;
+
+} // namespace
+
+std::function<BOOL(DWORD, NOTIFYICONDATAA*)> TTaskTray::ShellNotifyIcon;
+
+TNotifyWindow* NotifyWindow() {
+    return GNotifyWindow;
+}
+
+TNotifyWindow::TNotifyWindow(TComponent* AOwner) : TWinControl(AOwner) {}
+
+TNotifyWindow::~TNotifyWindow() {
+    if (GNotifyWindow == this) GNotifyWindow = nullptr;
+}
+
+void TNotifyWindow::WndProc(TMessage& Message) {
+    if (Message.Msg == WM_TRAYNOTIFY) {
+        WMNotifyIcon(Message);
+        return;
+    }
+    TWinControl::WndProc(Message);
+}
+
+void TNotifyWindow::WMNotifyIcon(TMessage& Message) {
+    POINT p{};
+    GetCursorPos(&p);
+    Message.Result = 0;
+    DispatchTrayNotify(Message.WParam, static_cast<std::uintptr_t>(Message.LParam),
+                       [&](TObject* Component, const TTrayMouseAction& A) {
+                           auto* tray = static_cast<TTaskTray*>(Component);
+                           const auto button = static_cast<TMouseButton>(A.Button);
+                           switch (A.Kind) {
+                           case TTrayMouseKind::Move:
+                               tray->MouseMove(p.x, p.y);
+                               break;
+                           case TTrayMouseKind::Down:
+                               tray->MouseDown(button, A.Shift, p.x, p.y);
+                               break;
+                           case TTrayMouseKind::Up:
+                               tray->MouseUp(button, A.Shift, p.x, p.y);
+                               break;
+                           case TTrayMouseKind::DblClick:
+                               tray->DblClick(button);
+                               break;
+                           case TTrayMouseKind::None:
+                               break;
+                           }
+                       });
+}
+
+TTaskTray::TTaskTray(TComponent* AOwner)
+    : TComponent(AOwner), FIconData(std::make_unique<NOTIFYICONDATAA>()) {
+    FIconID = NewIconID(TrayIcons());
+    FIcon = std::make_unique<TIcon>();
+    FIcon->OnChange = [this](TObject* Sender) { IconChanged(Sender); };
+    TrayIcons().Add(std::to_string(FIconID), this);
+}
+
+TTaskTray::~TTaskTray() {
+    RemoveIcon();
+    int i = TrayIcons().IndexOfObject(this);
+    if (i >= 0) TrayIcons().Delete(i);
+}
+
+BOOL TTaskTray::Notify(DWORD Message) {
+    if (ShellNotifyIcon) return ShellNotifyIcon(Message, FIconData.get());
+    return Shell_NotifyIconA(Message, FIconData.get());
+}
+
+void TTaskTray::Loaded() {
+    if (!(ComponentState & csDesigning)) UpdateIcon();
+    TComponent::Loaded();
+}
+
+void TTaskTray::UpdateIcon() {
+    if ((ComponentState & csDesigning) || !FRegistered) return;
+    if (!GNotifyWindow) {
+        // Owned by and placed on our owner, so the window lives as long as the form does. An
+        // owner without a window of its own gives a hidden top-level window.
+        auto* window = new TNotifyWindow(Owner());
+        window->SetVisible(false);
+        if (auto* parent = dynamic_cast<TWinControl*>(Owner())) window->SetParent(parent);
+        GNotifyWindow = window;
+    }
+    NOTIFYICONDATAA& d = *FIconData;
+    if (!FAdded) {
+        d.cbSize = IconDataSize;
+        d.hWnd = GNotifyWindow->Handle();
+        d.uCallbackMessage = WM_TRAYNOTIFY;
+    }
+    const TTrayIconFields f = TrayIconFields(FIconID, FTipString);
+    d.uID = f.uID;
+    d.uFlags = f.uFlags;
+    d.hIcon = FIcon->GetHandle();
+    static_assert(sizeof d.szTip >= TrayTipSize);
+    memcpy(d.szTip, f.szTip, TrayTipSize);
+    if (!Notify(FAdded ? NIM_MODIFY : NIM_ADD))
+        throw EInvalidOperation("タスクトレイに登録できません");
+    FAdded = true;
+}
+
+void TTaskTray::RemoveIcon() {
+    if (FAdded) Notify(NIM_DELETE);
+    FAdded = false;
+    FRegistered = false;
+}
+
+void TTaskTray::IconChanged(TObject*) {
+    UpdateIcon();
+}
+
+void TTaskTray::SetTipString(const std::string& Value) {
+    if (Value == FTipString) return;
+    FTipString = Value;
+    UpdateIcon();
+}
+
+void TTaskTray::SetIcon(TIcon* Value) {
+    if (Value == FIcon.get()) return;
+    if (Value) {
+        FIcon->Assign(Value);
+        UpdateIcon();
+    } else {
+        FIcon->SetHandle(nullptr);
+        RemoveIcon();
+    }
+}
+
+void TTaskTray::SetIconID(int Value) {
+    if (Value < 1) throw EInvalidOperation("0以下は指定できません");
+    if (Value == FIconID) return;
+    const int own = TrayIcons().IndexOfObject(this);
+    if (TrayIcons().IndexOf(std::to_string(Value)) >= 0)
+        throw EInvalidOperation("同じアイコン識別子が有ります");
+    if (FRegistered) {
+        RemoveIcon();
+        FRegistered = true;
+    }
+    FIconID = Value;
+    if (own >= 0) TrayIcons().SetString(own, std::to_string(Value));
+    UpdateIcon();
+}
+
+void TTaskTray::SetRegistered(bool Value) {
+    if (Value == FRegistered) return;
+    if (Value) {
+        if (FIcon->GetEmpty()) throw EInvalidOperation("アイコンが指定されていません");
+        FRegistered = true;
+        UpdateIcon();
+    } else {
+        RemoveIcon();
+    }
+    FRegistered = Value;
+}
+
+void TTaskTray::SetPopupMenuL(TPopupMenu* Value) {
+    FPopupMenuL = Value;
+}
+void TTaskTray::SetPopupMenuR(TPopupMenu* Value) {
+    FPopupMenuR = Value;
+}
+
+void TTaskTray::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    // By now the menu is only a component being destroyed, so it is known by its address.
+    if (Operation == opRemove) {
+        if (FPopupMenuL == AComponent) FPopupMenuL = nullptr;
+        if (FPopupMenuR == AComponent) FPopupMenuR = nullptr;
+    }
+}
+
+void TTaskTray::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (auto* form = dynamic_cast<TForm*>(Owner())) {
+        SetForegroundWindow(form->Handle());
+        if (Application) Application->ProcessMessages();
+    }
+    if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+    if (Button == mbLeft && FPopupMenuL) FPopupMenuL->Popup(X, Y);
+    if (Button == mbRight && FPopupMenuR) FPopupMenuR->Popup(X, Y);
+}
+
+void TTaskTray::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TTaskTray::MouseMove(int X, int Y) {
+    if (OnMouseMove) OnMouseMove(this, 0, X, Y);
+}
+
+void TTaskTray::DblClick(TMouseButton Button) {
+    if (OnDblClick) OnDblClick(this, Button);
+}

@@ -1,0 +1,227 @@
+#include "sys/RegistryMemory.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace sys {
+
+namespace {
+
+// Names are Shift-JIS byte strings: a lead byte takes the next byte with it, and that trail
+// byte is neither folded nor taken for a "\".
+bool IsLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+std::string FoldCase(const std::string& s) {
+    std::string r = s;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const auto c = static_cast<unsigned char>(r[i]);
+        if (IsLeadByte(c) && i + 1 < r.size()) {
+            ++i;
+        } else if (c >= 'a' && c <= 'z') {
+            r[i] = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return r;
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (IsLeadByte(c) && i + 1 < path.size()) {
+            part += path[i];
+            part += path[++i];
+        } else if (c == '\\') {
+            if (!part.empty()) parts.push_back(std::move(part));
+            part.clear();
+        } else {
+            part += path[i];
+        }
+    }
+    if (!part.empty()) parts.push_back(std::move(part));
+    return parts;
+}
+
+} // namespace
+
+struct TMemoryRegistry::TNode {
+    // Keyed by the folded name; the original spelling is kept beside the data.
+    std::map<std::string, std::shared_ptr<TNode>> Keys;
+    std::map<std::string, std::pair<std::string, TRegData>> Values;
+    bool Deleted = false;
+    bool WritesDenied = false;
+};
+
+namespace {
+
+using TNode = TMemoryRegistry::TNode;
+
+void MarkDeleted(TNode& node) {
+    node.Deleted = true;
+    for (auto& [name, child] : node.Keys) MarkDeleted(*child);
+}
+
+void DenyBelow(TNode& node) {
+    node.WritesDenied = true;
+    for (auto& [name, child] : node.Keys) DenyBelow(*child);
+}
+
+// Walks Path below node; creates missing keys when asked. Null when a key is missing.
+std::shared_ptr<TNode> Walk(const std::shared_ptr<TNode>& node, const std::string& path,
+                            bool create, long& status) {
+    status = regSuccess;
+    std::shared_ptr<TNode> at = node;
+    for (const std::string& part : SplitPath(path)) {
+        auto it = at->Keys.find(FoldCase(part));
+        if (it != at->Keys.end()) {
+            at = it->second;
+            continue;
+        }
+        if (!create) {
+            status = regNotFound;
+            return nullptr;
+        }
+        if (at->WritesDenied) {
+            status = regAccessDenied;
+            return nullptr;
+        }
+        auto child = std::make_shared<TNode>();
+        at->Keys.emplace(FoldCase(part), child);
+        at = child;
+    }
+    return at;
+}
+
+class TMemoryKey : public TRegKey {
+public:
+    TMemoryKey(std::shared_ptr<TNode> node, std::shared_ptr<std::size_t> reads)
+        : FNode(std::move(node)), FReads(std::move(reads)) {}
+
+    long OpenKey(const std::string& Path, bool CanCreate, bool /*ReadOnly*/,
+                 std::unique_ptr<TRegKey>& Key) override {
+        if (FNode->Deleted) return regKeyDeleted;
+        long status;
+        auto node = Walk(FNode, Path, CanCreate, status);
+        if (!node) return status;
+        Key = std::make_unique<TMemoryKey>(node, FReads);
+        return regSuccess;
+    }
+
+    long QueryValue(const std::string& Name, TRegData& Data) override {
+        ++*FReads;
+        if (FNode->Deleted) return regKeyDeleted;
+        auto it = FNode->Values.find(FoldCase(Name));
+        if (it == FNode->Values.end()) return regNotFound;
+        Data = it->second.second;
+        return regSuccess;
+    }
+
+    long SetString(const std::string& Name, const std::string& Value) override {
+        if (FNode->Deleted) return regKeyDeleted;
+        if (FNode->WritesDenied) return regAccessDenied;
+        TRegData data{regSz, Value + '\0'};
+        auto& slot = FNode->Values[FoldCase(Name)];
+        // The registry keeps the spelling a value was first created with.
+        if (slot.first.empty()) slot.first = Name;
+        slot.second = std::move(data);
+        return regSuccess;
+    }
+
+    long DeleteKeyTree(const std::string& Path) override {
+        if (FNode->Deleted) return regKeyDeleted;
+        auto parts = SplitPath(Path);
+        if (parts.empty()) return regAccessDenied;
+        std::string leaf = FoldCase(parts.back());
+        parts.pop_back();
+        std::string parentPath;
+        for (const auto& p : parts) parentPath += p + "\\";
+        long status;
+        auto parent = Walk(FNode, parentPath, false, status);
+        if (!parent) return status;
+        auto it = parent->Keys.find(leaf);
+        if (it == parent->Keys.end()) return regNotFound;
+        if (parent->WritesDenied) return regAccessDenied;
+        MarkDeleted(*it->second);
+        parent->Keys.erase(it);
+        return regSuccess;
+    }
+
+    long ValueNames(std::vector<std::string>& Names) override {
+        if (FNode->Deleted) return regKeyDeleted;
+        Names.clear();
+        for (const auto& [folded, value] : FNode->Values) Names.push_back(value.first);
+        return regSuccess;
+    }
+
+    std::string ErrorText(long Code) const override {
+        switch (Code) {
+        case regSuccess:
+            return "The operation completed successfully.";
+        case regNotFound:
+            return "The system cannot find the file specified.";
+        case regAccessDenied:
+            return "Access is denied.";
+        case regKeyDeleted:
+            return "Illegal operation attempted on a registry key that has been marked for "
+                   "deletion.";
+        default:
+            return "Registry error " + std::to_string(Code) + ".";
+        }
+    }
+
+private:
+    std::shared_ptr<TNode> FNode;
+    std::shared_ptr<std::size_t> FReads;
+};
+
+} // namespace
+
+TMemoryRegistry::TMemoryRegistry()
+    : FRoot(std::make_shared<TNode>()), FReads(std::make_shared<std::size_t>(0)) {}
+
+TMemoryRegistry::~TMemoryRegistry() = default;
+
+std::unique_ptr<TRegKey> TMemoryRegistry::Root() {
+    return std::make_unique<TMemoryKey>(FRoot, FReads);
+}
+
+void TMemoryRegistry::SetValue(const std::string& Path, const std::string& Name, std::uint32_t Type,
+                               const std::string& Bytes) {
+    long status;
+    auto node = Walk(FRoot, Path, true, status);
+    if (!node) return;
+    auto& slot = node->Values[FoldCase(Name)];
+    if (slot.first.empty()) slot.first = Name;
+    slot.second = TRegData{Type, Bytes};
+}
+
+bool TMemoryRegistry::GetValue(const std::string& Path, const std::string& Name,
+                               TRegData& Data) const {
+    long status;
+    auto node = Walk(FRoot, Path, false, status);
+    if (!node) return false;
+    auto it = node->Values.find(FoldCase(Name));
+    if (it == node->Values.end()) return false;
+    Data = it->second.second;
+    return true;
+}
+
+bool TMemoryRegistry::KeyExists(const std::string& Path) const {
+    long status;
+    return Walk(FRoot, Path, false, status) != nullptr;
+}
+
+void TMemoryRegistry::DenyWrites(const std::string& Path) {
+    long status;
+    if (auto node = Walk(FRoot, Path, true, status)) DenyBelow(*node);
+}
+
+std::size_t TMemoryRegistry::ValueReads() const {
+    return *FReads;
+}
+
+} // namespace sys

@@ -1,0 +1,194 @@
+// The settings store on the system's registry: every value a REG_SZ with its terminating zero,
+// the history under Shift-JIS names, and the errors the registry gives.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <windows.h>
+
+#include "../FakeWindow.h"
+#include "app/Selection.h"
+#include "app/Settings.h"
+#include "sys/Registry.h"
+
+namespace {
+
+// Each test gets a key of its own below HKEY_CURRENT_USER that stands in for the user's root,
+// so the tests leave the real settings alone and can run beside others.
+class RegistryWin : public testing::Test {
+protected:
+    std::string Base = "Software\\LorvandelTests\\" + std::to_string(GetCurrentProcessId());
+    std::unique_ptr<sys::TRegKey> Root;
+    std::string StorePath = Base + "\\" + lv::StoreKey;
+
+    void SetUp() override {
+        auto hkcu = sys::CurrentUserKey();
+        RegDeleteTreeA(HKEY_CURRENT_USER, Base.c_str());
+        ASSERT_EQ(hkcu->OpenKey(Base, true, false, Root), sys::regSuccess);
+    }
+    void TearDown() override {
+        Root.reset();
+        RegDeleteTreeA(HKEY_CURRENT_USER, Base.c_str());
+    }
+
+    bool KeyExists(const std::string& sub) {
+        HKEY k;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, (Base + "\\" + sub).c_str(), 0, KEY_READ, &k) != 0)
+            return false;
+        RegCloseKey(k);
+        return true;
+    }
+    // The raw value as the system keeps it.
+    bool Raw(const std::string& section, const std::string& name, DWORD& type, std::string& bytes) {
+        HKEY k;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, (StorePath + "\\" + section).c_str(), 0, KEY_READ,
+                          &k) != 0)
+            return false;
+        char buf[1024];
+        DWORD size = sizeof buf;
+        const LONG rc =
+            RegQueryValueExA(k, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+        RegCloseKey(k);
+        bytes.assign(buf, rc == 0 ? size : 0);
+        return rc == 0;
+    }
+    void SetRaw(const std::string& section, const std::string& name, DWORD type,
+                const std::string& bytes) {
+        HKEY k;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (StorePath + "\\" + section).c_str(), 0,
+                                  nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+                  0);
+        RegSetValueExA(k, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                       static_cast<DWORD>(bytes.size()));
+        RegCloseKey(k);
+    }
+    static std::string TempFile(const std::string& leaf) {
+        char dir[MAX_PATH];
+        const DWORD n = GetTempPathA(MAX_PATH, dir);
+        const std::string name = std::string(dir, n) + leaf;
+        HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE) << name;
+        CloseHandle(h);
+        return name;
+    }
+};
+
+TEST_F(RegistryWin, SaveWritesStringsThatLoadReadsBack) {
+    const std::string a = TempFile("lv-set-a.bmp"), b = TempFile("lv-set-\x95\x5C.jpg");
+    FakeWindow w(*Root);
+    w.Top = -40;
+    w.List = {a, b};
+    w.Interval = 25;
+    w.SetMode(FakeWindow::mDown, true);
+    w.LastWall = b;
+    w.Paused = true;
+    w.Page = 2;
+    lv::SaveSettings(*Root, w);
+
+    const std::pair<const char*, const char*> raw[] = {{"Window", "Top"},
+                                                       {"List", "ListCount"},
+                                                       {"Grobal", "Interval"},
+                                                       {"Grobal", "RDown"},
+                                                       {"Grobal", "Action"}};
+    const char* expected[] = {"-40", "2", "25", "1", "1"};
+    for (std::size_t i = 0; i < std::size(raw); ++i) {
+        DWORD type = 0;
+        std::string bytes;
+        ASSERT_TRUE(Raw(raw[i].first, raw[i].second, type, bytes)) << raw[i].second;
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(bytes, std::string(expected[i]) + '\0');
+    }
+
+    FakeWindow v(*Root);
+    lv::LoadSettings(*Root, v, lv::FileExists);
+    EXPECT_EQ(v.Top, -40);
+    EXPECT_EQ(v.List, w.List);
+    EXPECT_EQ(v.Interval, 25);
+    EXPECT_EQ(v.Modes, w.Modes);
+    EXPECT_EQ(v.RRandomClicks, 1);
+    EXPECT_EQ(v.LastWall, b);
+    EXPECT_TRUE(v.Paused);
+    EXPECT_EQ(v.Page, 2);
+    DeleteFileA(a.c_str());
+    DeleteFileA(b.c_str());
+}
+
+TEST_F(RegistryWin, HistoryKeepsShiftJisNamesAndIsErasedByTheModeButtons) {
+    const std::string sjis = "C:\\\x95\x5C\\\x83\x61.bmp"; // trail bytes 0x5C and 'a'
+    {
+        TRegIniFile store(*Root, lv::StoreKey);
+        lv::MarkShown(store, sjis);
+        EXPECT_TRUE(lv::IsShown(store, sjis));
+        EXPECT_FALSE(lv::IsShown(store, "C:\\\x95\x5C\\\x83\x41.bmp")); // another katakana
+        lv::MarkShown(store, "C:\\Pics\\A.BMP");
+        EXPECT_TRUE(lv::IsShown(store, "c:\\pics\\a.bmp"));
+        const auto names = store.ReadSection(lv::HistorySection);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+                  (std::set<std::string>{sjis, "C:\\Pics\\A.BMP"}));
+    }
+    DWORD type = 0;
+    std::string bytes;
+    ASSERT_TRUE(Raw("History", sjis, type, bytes));
+    EXPECT_EQ(bytes, std::string("1\0", 2));
+    SetRaw("History\\Below", "x", REG_SZ, std::string("1\0", 2));
+
+    lv::RRandomClick(*Root);
+    EXPECT_FALSE(KeyExists(std::string(lv::StoreKey) + "\\History"));
+    EXPECT_TRUE(KeyExists(lv::StoreKey));
+    EXPECT_NO_THROW(lv::RRandomClick(*Root));
+}
+
+TEST_F(RegistryWin, NoRepeatSelectionRecordsItsPicksInTheRegistry) {
+    lv::TSelectionInput in;
+    in.ListEntries = {"C:\\a.bmp", "C:\\b.bmp", "C:\\c.bmp"};
+    in.RRandom2 = true;
+    lv::TRandomSource random(7);
+    std::string forced;
+    std::vector<std::string> lst;
+    std::set<std::string> cycle;
+    for (int i = 0; i < 3; ++i) cycle.insert(lv::GetFileName(*Root, in, forced, lst, random));
+    EXPECT_EQ(cycle.size(), 3u);
+    const std::string next = lv::GetFileName(*Root, in, forced, lst, random);
+    TRegIniFile store(*Root, lv::StoreKey);
+    EXPECT_EQ(store.ReadSection(lv::HistorySection), std::vector<std::string>{next});
+}
+
+TEST_F(RegistryWin, AValueThatIsNoStringFailsTheLoad) {
+    SetRaw("Grobal", "Interval", REG_DWORD, std::string("\x0F\0\0\0", 4));
+    FakeWindow w(*Root);
+    try {
+        lv::LoadSettings(*Root, w, lv::FileExists);
+        FAIL() << "no error";
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.Message(), "Invalid data type for 'Interval'");
+    }
+    EXPECT_EQ(w.Interval, 10);
+}
+
+TEST_F(RegistryWin, AHugeListCountLoadsTheFewEntriesThatExist) {
+    const std::string a = TempFile("lv-count-a.bmp"), b = TempFile("lv-count-b.bmp");
+    SetRaw("List", "ListCount", REG_SZ, std::string("2000000000\0", 11));
+    SetRaw("List", "List0", REG_SZ, a + '\0');
+    SetRaw("List", "List1", REG_SZ, "C:\\lv-no-such-file.bmp" + std::string(1, '\0'));
+    SetRaw("List", "List1999999999", REG_SZ, b + '\0');
+    FakeWindow w(*Root);
+    lv::LoadSettings(*Root, w, lv::FileExists);
+    EXPECT_EQ(w.List, (std::vector<std::string>{a, b}));
+    DeleteFileA(a.c_str());
+    DeleteFileA(b.c_str());
+}
+
+TEST_F(RegistryWin, ViewerKeyIsReadWithoutBeingCreated) {
+    EXPECT_EQ(lv::ReadViewerPluginPath(*Root), "");
+    EXPECT_FALSE(KeyExists(lv::ViewerKey));
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (Base + "\\" + lv::ViewerKey).c_str(), 0, nullptr,
+                              0, KEY_WRITE, nullptr, &k, nullptr),
+              0);
+    RegSetValueExA(k, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\spi"), 7);
+    RegCloseKey(k);
+    EXPECT_EQ(lv::ReadViewerPluginPath(*Root), "C:\\spi");
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// The folder dialog with the real shell: its callback on a stand-in dialog window, and the
+// modal dialog itself ended from its own callback.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/BrowsDlg.h"
+#include "toolkit/SysUtils.h"
+
+namespace {
+
+struct Received {
+    UINT msg;
+    WPARAM wParam;
+    std::string text;
+    LPARAM lParam;
+};
+std::vector<Received> GReceived;
+
+// Stands in for the shell's dialog: records the messages the callback sends it.
+LRESULT CALLBACK RecordProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == 0x0464 || Msg == 0x0466)
+        GReceived.push_back({Msg, WParam, LParam ? reinterpret_cast<const char*>(LParam) : "", 0});
+    else if (Msg == 0x0465)
+        GReceived.push_back({Msg, WParam, "", LParam});
+    return DefWindowProcA(Wnd, Msg, WParam, LParam);
+}
+
+struct FakeDialog {
+    FakeDialog() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = RecordProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "LvFakeBrowse";
+        RegisterClassA(&wc);
+        Wnd = CreateWindowA("LvFakeBrowse", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                            wc.hInstance, nullptr);
+        GReceived.clear();
+    }
+    ~FakeDialog() { DestroyWindow(Wnd); }
+    HWND Wnd;
+};
+
+std::string TempFolder() {
+    char buf[MAX_PATH];
+    DWORD n = GetTempPathA(MAX_PATH, buf);
+    std::string s(buf, n);
+    if (s.size() > 3 && s.back() == '\\') s.pop_back();
+    return s;
+}
+
+struct ItemList {
+    explicit ItemList(const std::string& Path) {
+        std::wstring w(Path.begin(), Path.end());
+        SHParseDisplayName(w.c_str(), nullptr, &P, 0, nullptr);
+    }
+    explicit ItemList(int Csidl) { SHGetSpecialFolderLocation(nullptr, Csidl, &P); }
+    ~ItemList() { CoTaskMemFree(P); }
+    LPITEMIDLIST P = nullptr;
+};
+
+LPARAM Data(TBrowseDialog& d) {
+    return reinterpret_cast<LPARAM>(static_cast<TObject*>(&d));
+}
+
+TEST(BrowseDialogShell, SelectionChangesCarryTheItemsFileSystemPath) {
+    FakeDialog dlg;
+    TBrowseDialog d(nullptr);
+    std::vector<std::string> paths;
+    d.OnSelectionChanged = [&](TObject*, HWND Wnd, const std::string& Path, std::string& Show,
+                               TOKButtonState& OK) {
+        EXPECT_EQ(Wnd, dlg.Wnd);
+        paths.push_back(Path);
+        Show = Path.empty() ? "no folder" : Path;
+        OK = Path.empty() ? obDisable : obEnable;
+    };
+    ItemList folder(TempFolder());
+    ItemList computer(CSIDL_DRIVES); // a virtual folder: no file-system path
+    ASSERT_TRUE(folder.P);
+    ASSERT_TRUE(computer.P);
+    EXPECT_EQ(TBrowseDialog::ShellCallback(dlg.Wnd, BFFM_SELCHANGED,
+                                           reinterpret_cast<LPARAM>(folder.P), Data(d)),
+              0);
+    TBrowseDialog::ShellCallback(dlg.Wnd, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(computer.P),
+                                 Data(d));
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, paths[0].c_str(), -1,
+                             TempFolder().c_str(), -1),
+              CSTR_EQUAL)
+        << paths[0];
+    EXPECT_EQ(paths[1], "");
+    ASSERT_EQ(GReceived.size(), 4u);
+    EXPECT_EQ(GReceived[0].msg, 0x0464u);
+    EXPECT_EQ(GReceived[0].text, paths[0]);
+    EXPECT_EQ(GReceived[1].msg, 0x0465u);
+    EXPECT_EQ(GReceived[1].lParam, 1);
+    EXPECT_EQ(GReceived[2].text, "no folder");
+    EXPECT_EQ(GReceived[3].msg, 0x0465u);
+    EXPECT_EQ(GReceived[3].lParam, 0);
+}
+
+TEST(BrowseDialogShell, OpeningSelectsTheDirectory) {
+    for (auto [dir, sel] :
+         {std::pair<std::string, std::string>{"C:\\WINDOWS\\", "C:\\WINDOWS"}, {"C:\\", "C:\\"}}) {
+        FakeDialog dlg;
+        TBrowseDialog d(nullptr);
+        d.Directory = dir;
+        TBrowseDialog::ShellCallback(dlg.Wnd, BFFM_INITIALIZED, 0, Data(d));
+        ASSERT_EQ(GReceived.size(), 2u) << dir;
+        EXPECT_EQ(GReceived[0].msg, 0x0466u);
+        EXPECT_EQ(GReceived[0].wParam, 1u);
+        EXPECT_EQ(GReceived[0].text, sel);
+        EXPECT_EQ(GReceived[1].msg, 0x0464u);
+        EXPECT_EQ(GReceived[1].text, "");
+    }
+}
+
+// The dialog is modal: its own callback ends it, as a user's button press would.
+TEST(BrowseDialogShell, ExecuteReturnsTheChosenFolderOrNothingOnCancel) {
+    TBrowseDialog d(nullptr);
+    d.Directory = TempFolder() + "\\";
+    d.Caption = "フォルダの選択";
+    std::string initialPath;
+    int button = IDOK;
+    d.OnInitialized = [&](TObject*, HWND Wnd, const std::string& Path, std::string&,
+                          TOKButtonState&) {
+        initialPath = Path;
+        PostMessageA(Wnd, WM_COMMAND, button, 0);
+    };
+    ASSERT_TRUE(d.Execute());
+    EXPECT_EQ(initialPath, TempFolder());
+    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, d.Directory.c_str(), -1,
+                             TempFolder().c_str(), -1),
+              CSTR_EQUAL)
+        << d.Directory;
+
+    button = IDCANCEL;
+    d.Directory = "C:\\";
+    EXPECT_FALSE(d.Execute());
+    EXPECT_EQ(d.Directory, "C:\\");
+}
+
+TEST(BrowseDialogShell, AHandlerErrorEndsTheDialogAndComesOutOfExecute) {
+    TBrowseDialog d(nullptr);
+    d.Root = "C:\\";
+    d.OnInitialized = [](TObject*, HWND, const std::string&, std::string&, TOKButtonState&) {
+        throw EInvalidOperation("handler failed");
+    };
+    try {
+        d.Execute();
+        ADD_FAILURE() << "no error";
+    } catch (const EInvalidOperation& e) {
+        EXPECT_STREQ(e.what(), "handler failed");
+    }
+    EXPECT_FALSE(d.CallbackError());
+}
+
+} // namespace

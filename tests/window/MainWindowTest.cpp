@@ -1,0 +1,495 @@
+// The main window and the toolkit controls under it, checked on the real windows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "app/Main.h"
+#include "toolkit/Bitmap.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Text.h"
+
+namespace {
+
+std::vector<std::string> Errors;
+
+void CALLBACK DismissMenu(HWND, UINT, UINT_PTR Id, DWORD) {
+    KillTimer(nullptr, Id);
+    EndMenu();
+}
+
+// Runs pending messages for a while.
+void Pump(DWORD Ms) {
+    DWORD end = GetTickCount() + Ms;
+    do {
+        Application->ProcessMessages();
+        Sleep(5);
+    } while (GetTickCount() < end);
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Application->Initialize();
+        Application->ErrorBoxHook = [](const std::string& m) { Errors.push_back(m); };
+    }
+    void SetUp() override {
+        Errors.clear();
+        Form = new TLVMAIN(Application);
+        Form->HandleNeeded();
+    }
+    void TearDown() override { delete Form; }
+
+    HWND H(const char* Name) {
+        auto* c = dynamic_cast<TWinControl*>(Form->FindComponent(Name));
+        return c ? c->Handle() : nullptr;
+    }
+    static std::wstring Text(HWND W) {
+        wchar_t buf[256] = {};
+        GetWindowTextW(W, buf, 256);
+        return buf;
+    }
+    TLVMAIN* Form = nullptr;
+};
+
+struct Placed {
+    const char* Name;
+    const char* Parent;
+    int Left, Top, Width, Height;
+    const char* Caption; // null: not checked
+};
+
+const Placed Layout[] = {
+    {"PageControl", "LVMAIN", 8, 0, 553, 337, nullptr},
+    {"Label1", "TabSheet1", 16, 24, 48, 12, "変更周期"},
+    {"IntTime", "TabSheet1", 80, 18, 121, 20, nullptr},
+    {"UpDown", "TabSheet1", 201, 18, 15, 20, nullptr},
+    {"Label2", "TabSheet1", 224, 22, 12, 12, "分"},
+    {"CBTN", "TabSheet1", 352, 8, 83, 25, "タイマーリセット"},
+    {"Button3", "TabSheet1", 448, 8, 83, 25, "今すぐ張り替え"},
+    {"Stopping", "TabSheet1", 352, 40, 81, 25, "一時停止"},
+    {"Label3", "TabSheet1", 24, 56, 114, 12, "次の張り替えまで あと"},
+    {"Label4", "TabSheet1", 144, 56, 33, 12, nullptr},
+    {"RadioGroup", "TabSheet1", 8, 88, 521, 89, "ファイルの選択方式"},
+    {"RRandom", "TabSheet1", 16, 104, 113, 17, "ランダム"},
+    {"RDOWN", "TabSheet1", 16, 120, 113, 17, "降順"},
+    {"RUP", "TabSheet1", 16, 136, 113, 17, "昇順"},
+    {"RRandom2", "TabSheet1", 16, 152, 281, 17, "ランダム（１巡するまでおなじ物は選択されません）"},
+    {"more256", "TabSheet1", 16, 208, 241, 17, "256色より多色の場合に 256色に減色する"},
+    {"ForceSize", "TabSheet1", 16, 234, 81, 17, "サイズ矯正"},
+    {"FWidth", "TabSheet1", 104, 232, 41, 20, nullptr},
+    {"UpDown2", "TabSheet1", 145, 232, 15, 20, nullptr},
+    {"Label6", "TabSheet1", 168, 234, 6, 12, "x"},
+    {"FHeight", "TabSheet1", 184, 232, 41, 20, nullptr},
+    {"UpDown3", "TabSheet1", 225, 232, 15, 20, nullptr},
+    {"Button2", "TabSheet1", 256, 230, 65, 25, "画面サイズ"},
+    {"Button4", "TabSheet1", 328, 230, 65, 25, "画面に４枚"},
+    {"IconBoot", "TabSheet1", 16, 256, 129, 17, "起動時にアイコン化"},
+    {"IsDir", "TabSheet2", 8, 8, 137, 17, "ディレクトリで指定する"},
+    {"SelectDir", "TabSheet2", 464, 2, 75, 25, "↓参照(&S)"},
+    {"DirName", "TabSheet2", 8, 32, 529, 20, ""},
+    {"Label5", "TabSheet2", 8, 72, 69, 12, "ファイルリスト"},
+    {"ListBox", "TabSheet2", 0, 88, 369, 185, nullptr},
+    {"ADDBTN", "TabSheet2", 112, 280, 75, 25, "追加"},
+    {"DELBTN", "TabSheet2", 200, 280, 75, 25, "削除"},
+    {"GroupBox1", "TabSheet2", 376, 96, 161, 121, "Preview"},
+    {"LMImage", "GroupBox1", 8, 16, 145, 97, nullptr},
+    {"Label13", "TabSheet2", 376, 224, 166, 12, "ファイル名をダブルクリックすると"},
+    {"Label14", "TabSheet2", 376, 240, 168, 12, "すぐに壁紙にすることが出来ます"},
+    {"Bevel1", "TabSheet3", 24, 24, 33, 33, nullptr},
+    {"IconMark", "TabSheet3", 24, 24, 33, 33, nullptr},
+    {"Label7", "TabSheet3", 80, 24, 162, 37, "Lorvandel"},
+    {"Label8", "TabSheet3", 24, 80, 167, 15, "Lorvandel version 1.11"},
+    {"Label9", "TabSheet3", 24, 104, 225, 12, nullptr},
+    {"Label10", "TabSheet3", 24, 120, 227, 12, nullptr},
+    {"Label11", "TabSheet3", 24, 152, 99, 12, "Support web-page :"},
+    {"Label12", "TabSheet3", 48, 168, 168, 12, nullptr},
+    {"Lst", "LVMAIN", 176, 368, 17, 17, nullptr},
+};
+
+TEST_F(MainWindow, EveryControlSitsWhereTheLayoutPutsIt) {
+    for (const Placed& p : Layout) {
+        SCOPED_TRACE(p.Name);
+        HWND w = H(p.Name);
+        ASSERT_NE(w, nullptr);
+        HWND parent = std::string(p.Parent) == "LVMAIN" ? Form->Handle() : H(p.Parent);
+        EXPECT_EQ(GetParent(w), parent);
+        RECT r;
+        GetWindowRect(w, &r);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, p.Left);
+        EXPECT_EQ(r.top, p.Top);
+        EXPECT_EQ(r.right - r.left, p.Width);
+        EXPECT_EQ(r.bottom - r.top, p.Height);
+        if (p.Caption) {
+            EXPECT_EQ(Text(w), Utf8ToWide(p.Caption));
+        }
+    }
+}
+
+TEST_F(MainWindow, PagesFormAndDesignedState) {
+    ASSERT_EQ(Form->PageControl->PageCount(), 3);
+    const char* tabs[] = {"基本設定", "ファイル", "Lorvandelについて"};
+    for (int i = 0; i < 3; ++i) {
+        wchar_t buf[64] = {};
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = buf;
+        item.cchTextMax = 64;
+        SendMessageW(Form->PageControl->Handle(), TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(std::wstring(buf), Utf8ToWide(tabs[i]));
+    }
+    EXPECT_EQ(Text(Form->Handle()), L"Lorvandel");
+    RECT c;
+    GetClientRect(Form->Handle(), &c);
+    EXPECT_EQ(c.right, 569);
+    EXPECT_EQ(c.bottom, 344);
+    LONG_PTR style = GetWindowLongPtrW(Form->Handle(), GWL_STYLE);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_TRUE(style & WS_MAXIMIZEBOX);
+
+    // The window font, and the two title fonts of the about page.
+    struct {
+        const char* Name;
+        LONG Height;
+        bool Bold;
+    } fonts[] = {{"Label1", -12, false},
+                 {"ListBox", -12, false},
+                 {"Label7", -37, true},
+                 {"Label8", -15, true}};
+    for (auto& f : fonts) {
+        SCOPED_TRACE(f.Name);
+        auto font = reinterpret_cast<HFONT>(SendMessageW(H(f.Name), WM_GETFONT, 0, 0));
+        LOGFONTW lf{};
+        ASSERT_TRUE(GetObjectW(font, sizeof lf, &lf));
+        EXPECT_EQ(lf.lfHeight, f.Height);
+        EXPECT_EQ(lf.lfCharSet, SHIFTJIS_CHARSET);
+        EXPECT_EQ(lf.lfWeight >= FW_BOLD, f.Bold);
+        EXPECT_EQ(std::wstring(lf.lfFaceName), Utf8ToWide("ＭＳ Ｐゴシック"));
+    }
+
+    // Designed settings: the random mode, a hidden candidate list, the up-downs' buddies.
+    EXPECT_EQ(SendMessageW(H("RRandom"), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_TRUE(GetWindowLongPtrW(H("RRandom"), GWL_STYLE) & WS_TABSTOP);
+    EXPECT_FALSE(IsWindowVisible(H("Lst")));
+    EXPECT_EQ(SendMessageW(H("ListBox"), LB_GETITEMHEIGHT, 0, 0), 12);
+    EXPECT_TRUE(GetWindowLongPtrW(H("ListBox"), GWL_STYLE) & LBS_EXTENDEDSEL);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(H("UpDown"), UDM_GETBUDDY, 0, 0)), H("IntTime"));
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(H("UpDown2"), UDM_GETBUDDY, 0, 0)), H("FWidth"));
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(H("UpDown3"), UDM_GETBUDDY, 0, 0)), H("FHeight"));
+    int lo = 0, hi = 0;
+    SendMessageW(H("UpDown"), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lo),
+                 reinterpret_cast<LPARAM>(&hi));
+    EXPECT_EQ(lo, 1);
+    EXPECT_EQ(hi, 32767);
+    EXPECT_EQ(Form->UpDown->GetPosition(), 10);
+    EXPECT_EQ(Form->Timer->GetInterval(), 1000u);
+    EXPECT_EQ(Form->OpenDialog->Options, ofHideReadOnly | ofAllowMultiSelect);
+}
+
+TEST_F(MainWindow, FormCreateStartsTheCountdownAndShowsTheWindowCentred) {
+    // FormCreate has run: one tick after the reset shows the full interval.
+    EXPECT_EQ(Form->Label4->GetCaption(), "10分0秒");
+    EXPECT_TRUE(Form->Timer->GetEnabled());
+    EXPECT_EQ(Form->Stopping->GetCaption(), "一時停止");
+    ASSERT_TRUE(IsWindowVisible(Form->Handle()));
+    RECT r;
+    GetWindowRect(Form->Handle(), &r);
+    EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2);
+    EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2);
+
+    // Once shown, the window stays where it is put.
+    Form->Hide();
+    Form->SetBounds(5, 6, Form->GetWidth(), Form->GetHeight());
+    Form->K1Click(nullptr);
+    GetWindowRect(Form->Handle(), &r);
+    EXPECT_EQ(r.left, 5);
+    EXPECT_EQ(r.top, 6);
+
+    // Pause and resume.
+    Form->StoppingClick(nullptr);
+    EXPECT_TRUE(Form->ActionF->GetChecked());
+    EXPECT_FALSE(Form->Timer->GetEnabled());
+    EXPECT_EQ(Form->Stopping->GetCaption(), "動作再開");
+    Form->ActionFClick(nullptr);
+    EXPECT_FALSE(Form->ActionF->GetChecked());
+    EXPECT_TRUE(Form->Timer->GetEnabled());
+}
+
+TEST_F(MainWindow, SystemCommandsThatWouldMinimiseOrMaximiseHideTheWindow) {
+    // The low four bits are the system's: 0xF032 is a double-click on the title bar.
+    const WPARAM hiding[] = {SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_TASKLIST, 0xF032, 0xF122};
+    for (WPARAM cmd : hiding) {
+        SCOPED_TRACE(cmd);
+        Form->Show();
+        ASSERT_TRUE(IsWindowVisible(Form->Handle()));
+        SendMessageW(Form->Handle(), WM_SYSCOMMAND, cmd, 0);
+        EXPECT_FALSE(IsWindowVisible(Form->Handle()));
+        EXPECT_FALSE(IsIconic(Form->Handle()));
+        EXPECT_FALSE(IsZoomed(Form->Handle()));
+        EXPECT_FALSE(Form->GetVisible());
+    }
+    // Other commands go to the system's handling (a hot key activates the window).
+    Form->Show();
+    SendMessageW(Form->Handle(), WM_SYSCOMMAND, SC_HOTKEY,
+                 reinterpret_cast<LPARAM>(Form->Handle()));
+    EXPECT_TRUE(IsWindowVisible(Form->Handle()));
+}
+
+TEST_F(MainWindow, CloseIsAllowedAndEndsTheApplication) {
+    ASSERT_EQ(Application->MainForm(), nullptr);
+    delete Form;
+    Application->CreateForm(Form); // the first form made this way is the main form
+    ASSERT_EQ(Application->MainForm(), Form);
+    SendMessageW(Form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_TRUE(Errors.empty());
+    MSG m;
+    EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(MainWindow, ProgramSetStateRaisesTheClickOfCheckBoxesAndRadioButtons) {
+    std::vector<std::string> clicks;
+    for (const char* name : {"RRandom", "RDOWN", "RUP", "RRandom2", "IsDir"})
+        dynamic_cast<TControl*>(Form->FindComponent(name))->OnClick = [&clicks](TObject* s) {
+            clicks.push_back(dynamic_cast<TComponent*>(s)->Name);
+        };
+    Form->RUP->SetChecked(true);
+    Form->RUP->SetChecked(true); // no change, no click
+    EXPECT_EQ(clicks, std::vector<std::string>{"RUP"});
+    EXPECT_FALSE(Form->RRandom->GetChecked());
+    EXPECT_EQ(SendMessageW(H("RRandom"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_FALSE(GetWindowLongPtrW(H("RRandom"), GWL_STYLE) & WS_TABSTOP);
+    Form->RUP->SetChecked(false); // unchecking raises nothing
+    EXPECT_EQ(clicks.size(), 1u);
+
+    // A user's click on a radio button selects it the same way.
+    SendMessageW(H("RRandom2"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(Form->RRandom2->GetChecked());
+    EXPECT_EQ(clicks.back(), "RRandom2");
+
+    Form->IsDir->SetChecked(true);
+    EXPECT_EQ(clicks.back(), "IsDir");
+    EXPECT_EQ(SendMessageW(H("IsDir"), BM_GETCHECK, 0, 0), BST_CHECKED);
+    SendMessageW(H("IsDir"), BM_CLICK, 0, 0); // a user's click toggles and raises it too
+    EXPECT_FALSE(Form->IsDir->GetChecked());
+    EXPECT_EQ(clicks.size(), 4u);
+}
+
+TEST_F(MainWindow, FolderModeEnablesItsControlsOnly) {
+    Form->IsDir->SetChecked(true); // runs IsDirClick
+    for (const char* on : {"SelectDir", "DirName"}) EXPECT_TRUE(IsWindowEnabled(H(on))) << on;
+    for (const char* off : {"Label5", "ListBox", "ADDBTN", "DELBTN"})
+        EXPECT_FALSE(IsWindowEnabled(H(off))) << off;
+    Form->IsDir->SetChecked(false);
+    EXPECT_FALSE(IsWindowEnabled(H("DirName")));
+    EXPECT_TRUE(IsWindowEnabled(H("ListBox")));
+}
+
+TEST_F(MainWindow, ScreenSizeButtonsAndSixteenBitPositions) {
+    Form->Button4Click(nullptr);
+    EXPECT_EQ(Form->UpDown2->GetPosition(), GetSystemMetrics(SM_CXSCREEN) / 2);
+    EXPECT_EQ(Form->UpDown3->GetPosition(), GetSystemMetrics(SM_CYSCREEN) / 2);
+    EXPECT_TRUE(Form->ForceSize->GetChecked());
+    Form->Button2Click(nullptr);
+    EXPECT_EQ(Form->UpDown2->GetPosition(), GetSystemMetrics(SM_CXSCREEN));
+
+    // A position keeps its low 16 bits; the buddy shows it.
+    Form->UpDown->SetPosition(65536 + 7);
+    EXPECT_EQ(Form->UpDown->GetPosition(), 7);
+    EXPECT_EQ(Text(H("IntTime")), L"7");
+}
+
+TEST_F(MainWindow, DeleteRemovesExactlyTheSelectedEntries) {
+    TStrings& items = Form->ListBox->Items();
+    for (const char* s : {"a", "b", "c", "d", "e", "f"}) items.Add(s);
+    for (int i : {2, 3, 5}) Form->ListBox->SetSelected(i, true);
+    Form->DELBTNClick(nullptr);
+    ASSERT_EQ(items.Count(), 3);
+    EXPECT_EQ(items[0] + items[1] + items[2], "abe");
+    EXPECT_EQ(SendMessageW(H("ListBox"), LB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(Form->ListBox->SelCount(), 0);
+
+    // ANSI names pass through unchanged, a trail byte equal to '\' included.
+    const std::string name = "C:\\\x95\x5C\\x.bmp";
+    items.Insert(1, name);
+    EXPECT_EQ(items[1], name);
+    wchar_t shown[64] = {};
+    SendMessageW(H("ListBox"), LB_GETTEXT, 1, reinterpret_cast<LPARAM>(shown));
+    EXPECT_EQ(std::wstring(shown), AnsiToWide(name));
+    EXPECT_THROW(Form->ListBox->GetSelected(4), EStringListError);
+}
+
+TEST_F(MainWindow, DoubleClickInNoRepeatModeKeepsTheModeAfterwards) {
+    Form->ListBox->Items().Add("C:\\pic.bmp");
+    Form->ListBox->SetItemIndex(0);
+    int modeClicks = 0;
+    Form->RRandom->OnClick = [&modeClicks](TObject*) { ++modeClicks; };
+    Form->RRandom2->SetChecked(true);
+    Form->ListBoxDblClick(nullptr);
+    EXPECT_EQ(modeClicks, 1); // RRandom was selected for the change: its handler ran once
+    EXPECT_TRUE(Form->RRandom2->GetChecked());
+    EXPECT_FALSE(Form->RRandom->GetChecked());
+}
+
+TEST_F(MainWindow, PopupMenuItemsAndCommands) {
+    HMENU m = Form->PopupMenu->Handle();
+    ASSERT_EQ(GetMenuItemCount(m), 2);
+    wchar_t buf[64] = {};
+    GetMenuStringW(m, 0, buf, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(buf), Utf8ToWide("設定メニュー"));
+    GetMenuStringW(m, 1, buf, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(buf), Utf8ToWide("動作一時停止"));
+    EXPECT_EQ(Form->K1->Hint, "設定メニューを呼び出します");
+    EXPECT_EQ(Form->ActionF->Hint, "一時的に動作を停止させます");
+
+    Form->ActionF->SetChecked(true);
+    EXPECT_TRUE(GetMenuState(m, 1, MF_BYPOSITION) & MF_CHECKED);
+
+    // Choosing K1 shows the window.
+    Form->Hide();
+    EXPECT_TRUE(Form->PopupMenu->DispatchCommand(Form->K1->Command()));
+    EXPECT_TRUE(IsWindowVisible(Form->Handle()));
+    EXPECT_FALSE(Form->PopupMenu->DispatchCommand(1));
+
+    // A menu dismissed without a choice runs nothing.
+    int clicks = 0;
+    Form->K1->OnClick = Form->ActionF->OnClick = [&clicks](TObject*) { ++clicks; };
+    SetTimer(nullptr, 0, 100, DismissMenu);
+    Form->PopupMenu->Popup(100, 100);
+    EXPECT_EQ(clicks, 0);
+}
+
+// Not a check: with LORVANDEL_SCREENSHOT_DIR set (a Windows path), writes each page of the
+// window as rendered to pageN.bmp there, for the documentation.
+TEST_F(MainWindow, Screenshots) {
+    const char* dir = std::getenv("LORVANDEL_SCREENSHOT_DIR");
+    if (!dir) GTEST_SKIP() << "LORVANDEL_SCREENSHOT_DIR not set";
+    Form->Label4->SetCaption("9分59秒");
+
+    for (int page = 0; page < 3; ++page) {
+        Form->PageControl->SetActivePage(Form->PageControl->Pages(page));
+        Form->Show();
+        Pump(1500);
+        RECT r;
+        GetWindowRect(Form->Handle(), &r);
+        TBitmap shot;
+        shot.SetSize(r.right - r.left, r.bottom - r.top);
+        HDC screen = GetDC(nullptr);
+        BitBlt(shot.Canvas()->GetHandle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left,
+               r.top, SRCCOPY);
+        ReleaseDC(nullptr, screen);
+        shot.SaveToFile(std::string(dir) + "\\page" + std::to_string(page + 1) + ".bmp");
+    }
+}
+
+TEST(Toolkit, TimerTicksWhileEnabledAndAnErrorGoesToTheErrorBox) {
+    Application->Initialize();
+    Errors.clear();
+    Application->ErrorBoxHook = [](const std::string& m) { Errors.push_back(m); };
+    TTimer timer(nullptr);
+    int ticks = 0;
+    timer.SetInterval(10);
+    timer.SetOnTimer([&ticks](TObject*) {
+        if (++ticks == 2) throw Exception("タイマーの誤り");
+    });
+    DWORD end = GetTickCount() + 3000;
+    while (ticks < 4 && GetTickCount() < end) Pump(10);
+    EXPECT_GE(ticks, 4); // the error did not stop the ticks
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], "タイマーの誤り");
+
+    timer.SetEnabled(false);
+    int stopped = ticks;
+    Pump(100);
+    EXPECT_EQ(ticks, stopped);
+}
+
+TEST(Toolkit, AnErrorInAClickHandlerIsReportedAndTheProgramGoesOn) {
+    Application->Initialize();
+    Errors.clear();
+    Application->ErrorBoxHook = [](const std::string& m) { Errors.push_back(m); };
+    TForm form(nullptr);
+    TButton* b = MakeControl<TButton>(&form, {&form, "B", {0, 0, 50, 20}, "B"});
+    b->OnClick = [](TObject*) { throw EInvalidOperation("Cannot do that"); };
+    SendMessageW(b->Handle(), BM_CLICK, 0, 0);
+    ASSERT_EQ(Errors, std::vector<std::string>{"Cannot do that"});
+    SendMessageW(b->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(Errors.size(), 2u);
+}
+
+TEST(Toolkit, OpenDialogNamesAndFilter) {
+    struct Case {
+        std::string Buffer;
+        std::vector<std::string> Files;
+    } cases[] = {
+        {std::string("C:\\a\\one.bmp\0", 13), {"C:\\a\\one.bmp"}},
+        {std::string("C:\\a\0x.bmp\0y.jpg\0", 18), {"C:\\a\\x.bmp", "C:\\a\\y.jpg"}},
+        {std::string("C:\\\0x.bmp\0y.bmp\0", 16), {"C:\\x.bmp", "C:\\y.bmp"}},
+        // The folder's last byte is the second half of a double-byte character, not a separator.
+        {std::string("C:\\\x95\x5C\0x.bmp\0y.bmp\0", 18),
+         {"C:\\\x95\x5C\\x.bmp", "C:\\\x95\x5C\\y.bmp"}},
+        {std::string("\0", 1), {}},
+    };
+    for (const Case& c : cases) {
+        TStringList files;
+        std::string buf = c.Buffer + '\0';
+        ParseOpenFileNames(buf.data(), buf.size(), files);
+        std::vector<std::string> got;
+        for (int i = 0; i < files.Count(); ++i) got.push_back(files[i]);
+        EXPECT_EQ(got, c.Files);
+    }
+    // A buffer without its closing zero is read only as far as it goes.
+    TStringList files;
+    ParseOpenFileNames("C:\\a.bmp", 4, files);
+    ASSERT_EQ(files.Count(), 1);
+    EXPECT_EQ(files[0], "C:\\a");
+
+    EXPECT_EQ(OpenDialogFilter("画像ファイル(*.BMP)|*.BMP"),
+              Utf8ToAnsi("画像ファイル(*.BMP)") + std::string("\0*.BMP\0\0", 8));
+}
+
+TEST(Toolkit, StringListsAndOwnerNotifications) {
+    TStringList l;
+    TObject o;
+    l.Add("2");
+    l.AddObject("1", &o);
+    l.Insert(0, "1");
+    EXPECT_EQ(l.IndexOf("1"), 0);
+    EXPECT_EQ(l.IndexOfObject(&o), 2);
+    l.Delete(0);
+    EXPECT_EQ(l[0] + l[1], "21");
+    EXPECT_THROW(l.Strings(2), EStringListError);
+    EXPECT_THROW(l.Insert(3, "x"), EStringListError);
+    try {
+        l.Delete(-1);
+    } catch (const EStringListError& e) {
+        EXPECT_STREQ(e.what(), "List index out of bounds (-1)");
+    }
+
+    // A component hears when a sibling goes, so that it can drop its reference.
+    struct Watcher : TComponent {
+        using TComponent::TComponent;
+        TComponent* Ref = nullptr;
+        void Notification(TComponent* C, TOperation Op) override {
+            if (Op == opRemove && C == Ref) Ref = nullptr;
+        }
+    };
+    TComponent owner(nullptr);
+    auto* w = new Watcher(&owner);
+    w->Ref = new TComponent(&owner);
+    delete w->Ref;
+    EXPECT_EQ(w->Ref, nullptr);
+    TUpDown* up = MakeControl<TUpDown>(&owner, {nullptr, "U", {}});
+    auto* buddy = new TEdit(&owner);
+    up->SetAssociate(buddy);
+    delete buddy;
+    EXPECT_EQ(up->GetAssociate(), nullptr);
+}
+
+} // namespace

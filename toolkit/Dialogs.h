@@ -1,0 +1,35 @@
+#pragma once
+// The open dialog (Windows only), over GetOpenFileNameA.
+#include <string>
+
+#include "toolkit/Classes.h"
+
+inline constexpr unsigned ofHideReadOnly = 0x01, ofAllowMultiSelect = 0x02, ofFileMustExist = 0x04,
+                          ofPathMustExist = 0x08;
+
+class TOpenDialog : public TComponent {
+public:
+    explicit TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
+    // "description|pattern|description|pattern..." in UTF-8; patterns joined by ";".
+    std::string Filter;
+    int FilterIndex = 1;
+    std::string InitialDir; // ANSI
+    std::string Title;      // UTF-8
+    unsigned Options = ofHideReadOnly;
+    // The chosen files, full ANSI paths, in the dialog's order; FileName is the first.
+    std::string FileName;
+    TStringList& Files() { return FFiles; }
+    // Runs the dialog; false when it is cancelled.
+    bool Execute();
+    std::string ClassName() const override { return "TOpenDialog"; }
+
+private:
+    TStringList FFiles;
+};
+
+// The chosen names in a buffer filled by GetOpenFileNameA: one full path, or with several files
+// the folder and each name, all zero-terminated, closed by an empty string.
+void ParseOpenFileNames(const char* Buffer, std::size_t Size, TStringList& Files);
+// The filter in the form the dialog takes: '|' becomes a zero byte, the text ANSI, two zeros
+// at the end.
+std::string OpenDialogFilter(const std::string& Filter);

@@ -1,0 +1,101 @@
+#pragma once
+// Forms, the application object and the screen (Windows only).
+#include <functional>
+#include <string>
+
+#include "toolkit/Controls.h"
+#include "toolkit/Icon.h"
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable };
+enum TPosition { poDesigned, poScreenCenter };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* AOwner);
+    TFormBorderStyle BorderStyle = bsSizeable;
+    // poScreenCenter centres the form the first time it is shown, then leaves it where it is.
+    TPosition Position = poDesigned;
+    int GetClientWidth() const { return FClientWidth; }
+    int GetClientHeight() const { return FClientHeight; }
+    void SetClientSize(int W, int H);
+
+    void SetVisible(bool V) override;
+    // Shows the form and brings it to the front.
+    void Show() override;
+    // Asks OnCloseQuery; when allowed, OnClose, then hides the form, or ends the application
+    // when this is its main form.
+    void Close();
+    bool CloseQuery();
+
+    TNotifyEvent OnCreate;
+    TCloseQueryEvent OnCloseQuery;
+    TCloseEvent OnClose;
+    std::string ClassName() const override { return "TForm"; }
+
+protected:
+    // Ends the description: clears csLoading and calls Loaded on the form and every component it
+    // owns, then raises OnCreate. An exception of OnCreate goes to the error box.
+    void EndLoading();
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void WndProc(TMessage& Message) override;
+
+private:
+    void ApplyClientSize();
+    int FClientWidth = 0, FClientHeight = 0;
+    bool FPlaced = false;
+};
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+    // Registers the window classes and makes the application's own (hidden) window.
+    void Initialize();
+    // Shows the main form when ShowMainForm, then dispatches messages until Terminate.
+    void Run();
+    // Dispatches every pending message.
+    void ProcessMessages();
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+    bool ShowMainForm = true;
+    HWND Handle() const { return FHandle; }
+    TIcon Icon;
+    std::string Title = "Lorvandel"; // UTF-8
+    TForm* MainForm() const { return FMainForm; }
+
+    // Makes a form owned by the application; the first becomes the main form.
+    template <class T> void CreateForm(T*& Reference) {
+        Reference = new T(this);
+        if (!FMainForm) FMainForm = Reference;
+    }
+
+    // Call inside a catch block: reports the exception in the standard error box (or to
+    // ErrorBoxHook when set) and returns, so the program goes on.
+    void HandleException(TObject* Sender);
+    void ShowException(const std::string& Message);
+    // When set, receives an error box's message instead of the modal box (tests).
+    std::function<void(const std::string& Message)> ErrorBoxHook;
+    std::string ClassName() const override { return "TApplication"; }
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    HWND FHandle = nullptr;
+    bool FTerminated = false;
+    TForm* FMainForm = nullptr;
+};
+
+extern TApplication* Application;
+
+class TScreen {
+public:
+    int Width() const { return GetSystemMetrics(SM_CXSCREEN); }
+    int Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+};
+
+extern TScreen* Screen;

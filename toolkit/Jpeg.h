@@ -1,0 +1,55 @@
+#pragma once
+// The toolkit's JPEG graphic over libjpeg-turbo. Loading keeps the compressed file and reads its
+// header; the picture is decoded when someone needs its pixels, straight into their buffer.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolkit/Graphics.h"
+
+class TJPEGImage : public TGraphic {
+public:
+    TJPEGImage() = default;
+
+    bool GetEmpty() override { return FData.empty(); }
+    int GetWidth() override { return FWidth; }
+    int GetHeight() override { return FHeight; }
+    // A JPEG picture cannot be resized in place: EInvalidGraphic.
+    void SetWidth(int Value) override;
+    void SetHeight(int Value) override;
+
+    // Reads the rest of the stream as one JPEG file. A file whose header cannot be read raises
+    // EInvalidGraphic with the decoder's message and leaves the image as it was.
+    void LoadFromStream(TStream& Stream) override;
+    // Writes the compressed file as it was loaded.
+    void SaveToStream(TStream& Stream) override;
+    void LoadFromClipboardFormat(std::uint16_t AFormat, sys::TGlobalHandle AData,
+                                 sys::TPaletteHandle APalette) override;
+    void SaveToClipboardFormat(std::uint16_t& AFormat, sys::TGlobalHandle& AData,
+                               sys::TPaletteHandle& APalette) override;
+
+    // Bytes of one row of the decoded picture: 3 per pixel, padded to a multiple of 4.
+    std::int64_t Stride() const { return (static_cast<std::int64_t>(FWidth) * 3 + 3) & ~3LL; }
+    // Decodes the picture into Bits as a bottom-up 24-bit DIB (blue, green, red; rows padded to
+    // 4 bytes); BufferSize must be at least Stride() x Height. Decoder errors raise
+    // EInvalidGraphic with the decoder's message; the buffer's contents are then undefined.
+    void DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize);
+
+#ifdef _WIN32
+    void Draw(TCanvas* ACanvas, const TRect& Rect) override;
+#endif
+
+    std::string ClassName() const override {
+        return "TJPEGImage";
+    }
+
+protected:
+#ifdef _WIN32
+    // A TBitmap receives the decoded picture.
+    void AssignTo(TPersistent* Dest) override;
+#endif
+
+private:
+    std::vector<std::uint8_t> FData;
+    int FWidth = 0, FHeight = 0;
+};

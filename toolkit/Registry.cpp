@@ -1,0 +1,148 @@
+#include "toolkit/Registry.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, sys::TRegKey& key, long status) {
+    throw ERegistryException(what + ": " + key.ErrorText(status));
+}
+
+// Both string types read as text; the text ends at the first zero byte.
+bool StringFromData(const sys::TRegData& data, std::string& text) {
+    if (data.Type != sys::regSz && data.Type != sys::regExpandSz) return false;
+    const auto end = data.Bytes.find('\0');
+    text = data.Bytes.substr(0, end);
+    return true;
+}
+
+std::string Quoted(const std::string& name) {
+    return "'" + name + "'";
+}
+
+} // namespace
+
+namespace tk {
+
+bool TryStrToInt(const std::string& Text, int& Value) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < Text.size() && (Text[i] == '-' || Text[i] == '+')) negative = Text[i++] == '-';
+    if (i == Text.size()) return false;
+    std::int64_t v = 0;
+    for (; i < Text.size(); ++i) {
+        if (Text[i] < '0' || Text[i] > '9') return false;
+        v = v * 10 + (Text[i] - '0');
+        if (v > std::int64_t{std::numeric_limits<int>::max()} + 1) return false;
+    }
+    if (negative) v = -v;
+    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min()) return false;
+    Value = static_cast<int>(v);
+    return true;
+}
+
+} // namespace tk
+
+TRegIniFile::TRegIniFile(sys::TRegKey& Root, const std::string& FileName) : FFileName(FileName) {
+    const long status = Root.OpenKey(FileName, true, false, FKey);
+    if (status != sys::regSuccess) Fail("Failed to create key " + FileName, Root, status);
+}
+
+std::unique_ptr<sys::TRegKey> TRegIniFile::OpenSection(const std::string& Section, bool Create) {
+    std::unique_ptr<sys::TRegKey> key;
+    const long status = FKey->OpenKey(Section, Create, !Create, key);
+    if (status == sys::regNotFound && !Create) return nullptr;
+    if (status != sys::regSuccess)
+        Fail(std::string(Create ? "Failed to create key " : "Failed to open key ") + FFileName +
+                 "\\" + Section,
+             *FKey, status);
+    return key;
+}
+
+bool TRegIniFile::TryReadString(const std::string& Section, const std::string& Ident,
+                                std::string& Value) {
+    auto key = OpenSection(Section, false);
+    if (!key) return false;
+    sys::TRegData data;
+    const long status = key->QueryValue(Ident, data);
+    if (status == sys::regNotFound) return false;
+    if (status != sys::regSuccess) Fail("Failed to get data for " + Quoted(Ident), *key, status);
+    if (!StringFromData(data, Value))
+        throw ERegistryException("Invalid data type for " + Quoted(Ident));
+    return true;
+}
+
+std::string TRegIniFile::ReadString(const std::string& Section, const std::string& Ident,
+                                    const std::string& Default) {
+    std::string value;
+    return TryReadString(Section, Ident, value) ? value : Default;
+}
+
+int TRegIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default) {
+    std::string text;
+    int value;
+    if (TryReadString(Section, Ident, text) && tk::TryStrToInt(text, value)) return value;
+    return Default;
+}
+
+bool TRegIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) {
+    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+bool TRegIniFile::ValueExists(const std::string& Section, const std::string& Ident) {
+    auto key = OpenSection(Section, false);
+    if (!key) return false;
+    sys::TRegData data;
+    const long status = key->QueryValue(Ident, data);
+    if (status == sys::regNotFound) return false;
+    if (status != sys::regSuccess) Fail("Failed to get data for " + Quoted(Ident), *key, status);
+    return true;
+}
+
+void TRegIniFile::WriteString(const std::string& Section, const std::string& Ident,
+                              const std::string& Value) {
+    auto key = OpenSection(Section, true);
+    const long status = key->SetString(Ident, Value);
+    if (status != sys::regSuccess) Fail("Failed to set data for " + Quoted(Ident), *key, status);
+}
+
+void TRegIniFile::WriteInteger(const std::string& Section, const std::string& Ident, int Value) {
+    WriteString(Section, Ident, std::to_string(Value));
+}
+
+void TRegIniFile::WriteBool(const std::string& Section, const std::string& Ident, bool Value) {
+    WriteString(Section, Ident, Value ? "1" : "0");
+}
+
+void TRegIniFile::EraseSection(const std::string& Section) {
+    const long status = FKey->DeleteKeyTree(Section);
+    if (status != sys::regSuccess && status != sys::regNotFound)
+        Fail("Failed to delete key " + FFileName + "\\" + Section, *FKey, status);
+}
+
+std::vector<std::string> TRegIniFile::ReadSection(const std::string& Section) {
+    std::vector<std::string> names;
+    auto key = OpenSection(Section, false);
+    if (!key) return names;
+    const long status = key->ValueNames(names);
+    if (status != sys::regSuccess)
+        Fail("Failed to list the values of " + FFileName + "\\" + Section, *key, status);
+    return names;
+}
+
+std::string ReadRegistryString(sys::TRegKey& Root, const std::string& KeyPath,
+                               const std::string& Name) {
+    std::unique_ptr<sys::TRegKey> key;
+    long status = Root.OpenKey(KeyPath, false, true, key);
+    if (status == sys::regNotFound) return {};
+    if (status != sys::regSuccess) Fail("Failed to open key " + KeyPath, Root, status);
+    sys::TRegData data;
+    status = key->QueryValue(Name, data);
+    if (status == sys::regNotFound) return {};
+    if (status != sys::regSuccess) Fail("Failed to get data for " + Quoted(Name), *key, status);
+    std::string text;
+    if (!StringFromData(data, text))
+        throw ERegistryException("Invalid data type for " + Quoted(Name));
+    return text;
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The standard controls (Windows only): labels, buttons, check boxes, radio buttons, edits, list
+// boxes and group boxes.
+#include "toolkit/Controls.h"
+
+class TLabel : public TWinControl {
+public:
+    explicit TLabel(TComponent* AOwner);
+    std::string ClassName() const override { return "TLabel"; }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+};
+
+class TButton : public TWinControl {
+public:
+    explicit TButton(TComponent* AOwner);
+    std::string ClassName() const override { return "TButton"; }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CNCommand(TMessage& Message) override;
+};
+
+// Setting Checked to a new value raises OnClick, as a user's click does.
+class TCheckBox : public TWinControl {
+public:
+    explicit TCheckBox(TComponent* AOwner);
+    bool GetChecked() const;
+    void SetChecked(bool V);
+    std::string ClassName() const override { return "TCheckBox"; }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void CNCommand(TMessage& Message) override;
+
+private:
+    bool FChecked = false;
+};
+
+// Becoming checked turns off the radio buttons of the same parent and raises OnClick; becoming
+// unchecked raises nothing. A checked button is the group's tab stop.
+class TRadioButton : public TWinControl {
+public:
+    explicit TRadioButton(TComponent* AOwner);
+    bool GetChecked() const { return FChecked; }
+    void SetChecked(bool V);
+    std::string ClassName() const override { return "TRadioButton"; }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void CNCommand(TMessage& Message) override;
+
+private:
+    bool FChecked = false;
+};
+
+// A single-line edit. Text is an ANSI string (it is used as a file name).
+class TCustomEdit : public TWinControl {
+public:
+    explicit TCustomEdit(TComponent* AOwner);
+    std::string GetText() const;
+    void SetText(const std::string& V);
+    int GetSelStart() const;
+    void SetSelStart(int V);
+    int GetSelLength() const;
+    void SetSelLength(int V);
+    void SelectAll();
+    bool GetReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool V);
+    bool AutoSelect = true;
+    TNotifyEvent OnChange;
+    std::string ClassName() const override { return "TCustomEdit"; }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void CNCommand(TMessage& Message) override;
+    virtual void Change();
+
+private:
+    std::string FText;
+    bool FReadOnly = false;
+    bool FSettingUp = false;
+};
+
+class TEdit : public TCustomEdit {
+public:
+    using TCustomEdit::TCustomEdit;
+    std::string ClassName() const override { return "TEdit"; }
+};
+
+class TListBox;
+
+// The entries of a list box: the box's own window when it has one.
+class TListBoxStrings : public TStrings {
+public:
+    explicit TListBoxStrings(TListBox* Box) : FBox(Box) {}
+    int Count() const override;
+    std::string Strings(int Index) const override;
+    TObject* Objects(int Index) const override;
+    void SetString(int Index, const std::string& S) override;
+    void SetObject(int Index, TObject* AObject) override;
+    void InsertObject(int Index, const std::string& S, TObject* AObject) override;
+    void Delete(int Index) override;
+    void Clear() override;
+
+private:
+    TListBox* FBox;
+};
+
+// Entries are ANSI strings (file names). Several entries may be selected at once (MultiSelect);
+// ItemIndex is then the focused entry.
+class TListBox : public TWinControl {
+public:
+    explicit TListBox(TComponent* AOwner);
+    TStrings& Items() { return FItemsView; }
+    const TStrings& Items() const { return FItemsView; }
+    bool GetSelected(int Index) const;
+    void SetSelected(int Index, bool V);
+    int SelCount() const;
+    int GetItemIndex() const;
+    void SetItemIndex(int V);
+    int GetItemHeight() const { return FItemHeight; }
+    void SetItemHeight(int V);
+    bool MultiSelect = true;
+    std::string ClassName() const override { return "TListBox"; }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void CNCommand(TMessage& Message) override;
+
+private:
+    friend class TListBoxStrings;
+    TStringList FItems;
+    std::vector<bool> FSelected; // kept while there is no window
+    int FItemIndex = -1;
+    int FItemHeight = 13;
+    TListBoxStrings FItemsView{this};
+};
+
+class TGroupBox : public TWinControl {
+public:
+    explicit TGroupBox(TComponent* AOwner);
+    std::string ClassName() const override { return "TGroupBox"; }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void WndProc(TMessage& Message) override { FrameWndProc(Message); }
+};
