@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "plugins/SusiePlugIn.h"
+#include "shell/BrowsDlg.h"
 #include "shell/NumEdit.h"
+#include "shell/TaskTray.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ExtCtrls.h"
@@ -70,6 +73,10 @@ public:
     TMenuItem* K1;
     TMenuItem* ActionF;
     TOpenDialog* OpenDialog;
+    TBrowseDialog* BrowseDialog = nullptr;
+    TTaskTray* TaskTray = nullptr;
+    // Freed at shutdown; null from then on.
+    TSusiePlugIn* SusiePlugIn = nullptr;
 
     void FormCreate(TObject* Sender);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
@@ -104,6 +111,9 @@ private:
     friend class TMainCountdownView;
     // The shutdown work of both close handlers.
     void ShutDown();
+
+    // --- the wallpaper change (app/MainWallpaper_win.cpp) ---
+    // --- end of the wallpaper change ---
 
     std::int32_t FCountDown = 0;
     std::string FLastWall;

@@ -114,20 +114,8 @@ void TLVMAIN::RRandomClick(TObject*) {
     // wired with the settings store: erase the "History" section
 }
 
-void TLVMAIN::GetFileName(std::string& Result) {
-    Result.clear(); // wired with the selection logic
-}
-
-void TLVMAIN::SetWall(TObject*) {
-    // wired with the wallpaper pipeline
-}
-
 void TLVMAIN::SelectDirClick(TObject*) {
     // wired with the shell components: BrowseDialog
-}
-
-void TLVMAIN::ListBoxClick(TObject*) {
-    // wired with the picture loader: preview in LMImage
 }
 
 void TLVMAIN::LoadSettings() {
