@@ -109,10 +109,15 @@ protected:
 
 private:
     friend class TMainCountdownView;
+    friend class TMainSettingsView;
     // The shutdown work of both close handlers.
     void ShutDown();
 
     // --- the wallpaper change (app/MainWallpaper_win.cpp) ---
+    friend struct TWallpaperSeam;
+    // The system's side of a change; tests put stand-ins here (empty: the system's own).
+    std::function<std::string()> FWindowsDirectory;
+    std::function<bool(const std::string&)> FSetDeskWallpaper;
     // --- end of the wallpaper change ---
 
     std::int32_t FCountDown = 0;

@@ -106,26 +106,17 @@ void TLVMAIN::ListBoxDblClick(TObject*) {
 }
 
 void TLVMAIN::ShutDown() {
-    // wired with the plug-in host: release SusiePlugIn when it still exists
+    // The close query and the close both come here: the second time the host is gone already.
+    // It stays gone when the program runs on after a cancelled end of the logon; picture loading
+    // then finds no plug-ins.
+    if (SusiePlugIn) {
+        TSusiePlugIn* host = SusiePlugIn;
+        SusiePlugIn = nullptr;
+        delete host;
+    }
     SaveSettings();
 }
 
-void TLVMAIN::RRandomClick(TObject*) {
-    // wired with the settings store: erase the "History" section
-}
-
 void TLVMAIN::SelectDirClick(TObject*) {
-    // wired with the shell components: BrowseDialog
-}
-
-void TLVMAIN::LoadSettings() {
-    // wired with the settings store
-}
-
-void TLVMAIN::SaveSettings() {
-    // wired with the settings store
-}
-
-void TLVMAIN::LoadPlugIns() {
-    // wired with the plug-in host: load the plug-ins, build OpenDialog's filter
+    if (BrowseDialog->Execute()) DirName->SetText(BrowseDialog->Directory);
 }

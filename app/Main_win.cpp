@@ -32,6 +32,16 @@ TMenuItem* MakeItem(TLVMAIN* Form, TPopupMenu* Menu, const char* Name, const std
     return item;
 }
 
+// The program's icon: the application's when it has one, else the module's own resource.
+std::unique_ptr<TIcon> ProgramIcon() {
+    auto icon = std::make_unique<TIcon>();
+    if (Application->Icon.GetHandle())
+        icon->Assign(&Application->Icon);
+    else if (FindResourceA(GetModuleHandleW(nullptr), "MAINICON", RT_GROUP_ICON))
+        icon->LoadFromResourceName(GetModuleHandleW(nullptr), L"MAINICON");
+    return icon;
+}
+
 TLabel* TitleLabel(TLabel* Label, int Height, bool Black) {
     TFont f = MainFont();
     f.Height = Height;
@@ -127,6 +137,14 @@ TLVMAIN::TLVMAIN(TComponent* AOwner) : TForm(AOwner) {
     ActionF = MakeItem(this, PopupMenu, "ActionF", "動作一時停止", "一時的に動作を停止させます");
     OpenDialog = new TOpenDialog(this);
     OpenDialog->Name = "OpenDialog";
+    BrowseDialog = new TBrowseDialog(this);
+    BrowseDialog->Name = "BrowseDialog";
+    SusiePlugIn = new TSusiePlugIn(this);
+    SusiePlugIn->Name = "SusiePlugIn";
+    SusiePlugIn->ComponentState |= csLoading;
+    TaskTray = new TTaskTray(this);
+    TaskTray->Name = "TaskTray";
+    TaskTray->ComponentState |= csLoading;
 
     // Settings beyond place and caption.
     UpDown->SetMin(1);
@@ -147,22 +165,31 @@ TLVMAIN::TLVMAIN(TComponent* AOwner) : TForm(AOwner) {
     Lst->SetItemHeight(12);
     Lst->SetVisible(false);
     LMImage->SetStretch(true);
-    if (Application->Icon.GetHandle()) {
-        auto icon = std::make_unique<TIcon>();
-        icon->Assign(&Application->Icon);
-        IconMark->SetGraphic(std::move(icon));
+    std::unique_ptr<TIcon> icon = ProgramIcon();
+    if (!icon->GetEmpty()) {
+        auto mark = std::make_unique<TIcon>();
+        mark->Assign(icon.get());
+        IconMark->SetGraphic(std::move(mark));
     }
     Timer->SetEnabled(false);
     Timer->SetInterval(1000);
     OpenDialog->Filter = "ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)|*.bmp";
     OpenDialog->Options = ofHideReadOnly | ofAllowMultiSelect;
     PageControl->SetActivePage(TabSheet2);
+    SusiePlugIn->CustomCode = 0;
+    SusiePlugIn->AutoSusie = SpiFalse;
+    TaskTray->SetPopupMenuR(PopupMenu);
+    TaskTray->SetTipString("Lorvandel");
+    TaskTray->SetIcon(icon.get());
+    TaskTray->SetIconID(1);
+    TaskTray->SetRegistered(true);
 
     // Events.
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     K1->OnClick = [this](TObject* s) { K1Click(s); };
+    TaskTray->OnDblClick = [this](TObject* s, TMouseButton b) { TaskTrayDblClick(s, b); };
     ActionF->OnClick = [this](TObject* s) { ActionFClick(s); };
     CBTN->OnClick = [this](TObject* s) { CBTNClick(s); };
     Button3->OnClick = [this](TObject* s) { SetWall(s); };

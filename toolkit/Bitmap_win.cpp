@@ -42,13 +42,9 @@ void TCanvas::Draw(int X, int Y, TGraphic* Graphic) {
 namespace {
 
 HPALETTE PaletteOf(const PALETTEENTRY* entries, unsigned count) {
-    if (count == 0 || count > 256) return nullptr;
-    std::vector<unsigned char> buf(sizeof(LOGPALETTE) + count * sizeof(PALETTEENTRY));
-    auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
-    lp->palVersion = 0x300;
-    lp->palNumEntries = static_cast<WORD>(count);
-    std::memcpy(lp->palPalEntry, entries, count * sizeof(PALETTEENTRY));
-    return CreatePalette(lp);
+    static_assert(sizeof(PALETTEENTRY) == sizeof(sys::TPaletteEntry));
+    return static_cast<HPALETTE>(
+        sys::CreatePaletteOf(reinterpret_cast<const sys::TPaletteEntry*>(entries), count));
 }
 
 } // namespace

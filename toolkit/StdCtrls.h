@@ -3,13 +3,26 @@
 // boxes and group boxes.
 #include "toolkit/Controls.h"
 
+// With AutoSize (the default) the label takes the size of its text in its font whenever the
+// text or the font changes, keeping its top left corner: a size set in a layout is the size the
+// designer's font gave, and another font must not clip the text.
 class TLabel : public TWinControl {
 public:
     explicit TLabel(TComponent* AOwner);
+    bool GetAutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool V);
+    void SetCaption(const std::string& V) override;
+    void Loaded() override;
     std::string ClassName() const override { return "TLabel"; }
 
 protected:
     void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void FontChanged() override;
+
+private:
+    void AdjustBounds();
+    bool FAutoSize = true;
 };
 
 class TButton : public TWinControl {

@@ -12,6 +12,48 @@ void TLabel::CreateParams(TCreateParams& Params) {
     Params.Style |= SS_LEFTNOWORDWRAP;
 }
 
+void TLabel::CreateWnd() {
+    TWinControl::CreateWnd();
+    AdjustBounds(); // the font is final now that the parent chain exists
+}
+
+void TLabel::SetAutoSize(bool V) {
+    FAutoSize = V;
+    AdjustBounds();
+}
+
+void TLabel::SetCaption(const std::string& V) {
+    TWinControl::SetCaption(V);
+    AdjustBounds();
+}
+
+void TLabel::Loaded() {
+    TWinControl::Loaded();
+    AdjustBounds();
+}
+
+void TLabel::FontChanged() {
+    TWinControl::FontChanged();
+    AdjustBounds();
+}
+
+void TLabel::AdjustBounds() {
+    // While a description is read the parent, and with it the font, may not be known yet.
+    if (!FAutoSize || (ComponentState & csLoading)) return;
+    // Measured as the static control draws: prefix characters, no wrapping, one line per line
+    // break; an empty text is one line high.
+    std::wstring text = Utf8ToWide(FCaption);
+    if (text.empty()) text = L" ";
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetFont().Handle());
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    if (r.right != FBounds.Width || r.bottom != FBounds.Height)
+        SetBounds(FBounds.Left, FBounds.Top, r.right, r.bottom);
+}
+
 // ---- TButton ----
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {

@@ -4,24 +4,17 @@
 #include <set>
 #include <string>
 
+#include "DibTestSupport.h"
 #include "WinTestSupport.h"
 #include "dib/LmDIBCanvas.h"
 #include "sys/FileMap.h"
 
 namespace {
 
+using dibtest::ExpectRaises;
 using wintest::PixelOf;
 
 constexpr COLORREF Red = RGB(255, 0, 0), Blue = RGB(0, 0, 255), White = RGB(255, 255, 255);
-
-template <class E> void ExpectRaises(const std::function<void()>& f, const std::string& message) {
-    try {
-        f();
-        ADD_FAILURE() << "nothing raised; expected: " << message;
-    } catch (const E& e) {
-        EXPECT_EQ(e.Message(), message);
-    }
-}
 
 // A bottom-up 24-bit DIB whose pixels come from Colour(x, y), y counted from the top.
 void Make24(TLmDIB& d, int w, int h, const std::function<COLORREF(int, int)>& Colour) {

@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 
+#include "WindowTestSupport.h"
 #include "app/Main.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Dialogs.h"
@@ -39,10 +40,17 @@ protected:
     }
     void SetUp() override {
         Errors.clear();
+        Application->ErrorBoxHook = [](const std::string& m) { Errors.push_back(m); };
+        // The window starts from the program's defaults, whatever an earlier test stored.
+        wt::DeleteKey(wt::StoreKey);
+        wt::DeleteKey(wt::ViewerKey);
         Form = new TLVMAIN(Application);
         Form->HandleNeeded();
     }
-    void TearDown() override { delete Form; }
+    void TearDown() override {
+        delete Form;
+        wt::DeleteKey(wt::StoreKey);
+    }
 
     HWND H(const char* Name) {
         auto* c = dynamic_cast<TWinControl*>(Form->FindComponent(Name));
@@ -56,6 +64,22 @@ protected:
     TLVMAIN* Form = nullptr;
 };
 
+// The size of a control's text in the control's font, measured apart from the toolkit.
+SIZE TextExtent(HWND W) {
+    std::wstring text;
+    text.resize(static_cast<size_t>(GetWindowTextLengthW(W)));
+    GetWindowTextW(W, text.data(), static_cast<int>(text.size()) + 1);
+    HDC dc = GetDC(W);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(W, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(W, dc);
+    return size;
+}
+
+// Labels size themselves to their text: the table's size is what the designer's font gave, so
+// a label is checked for its place and for room for its whole text.
 struct Placed {
     const char* Name;
     const char* Parent;
@@ -123,12 +147,48 @@ TEST_F(MainWindow, EveryControlSitsWhereTheLayoutPutsIt) {
         MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
         EXPECT_EQ(r.left, p.Left);
         EXPECT_EQ(r.top, p.Top);
-        EXPECT_EQ(r.right - r.left, p.Width);
-        EXPECT_EQ(r.bottom - r.top, p.Height);
+        if (std::string(p.Name).starts_with("Label")) {
+            const SIZE text = TextExtent(w);
+            EXPECT_GE(r.right - r.left, text.cx);
+            EXPECT_GE(r.bottom - r.top, text.cy);
+            EXPECT_GT(text.cx, 0);
+        } else {
+            EXPECT_EQ(r.right - r.left, p.Width);
+            EXPECT_EQ(r.bottom - r.top, p.Height);
+        }
         if (p.Caption) {
             EXPECT_EQ(Text(w), Utf8ToWide(p.Caption));
         }
     }
+}
+
+TEST_F(MainWindow, LabelsFollowTheirTextUnlessAutoSizeIsOff) {
+    // The countdown grows past its designed width once it shows minutes and seconds.
+    Form->Label4->SetCaption("9分59秒");
+    RECT r;
+    GetClientRect(H("Label4"), &r);
+    EXPECT_GE(r.right, TextExtent(H("Label4")).cx);
+    EXPECT_EQ(Form->Label4->GetLeft(), 144);
+    const int wide = r.right;
+    Form->Label4->SetCaption("1秒");
+    GetClientRect(H("Label4"), &r);
+    EXPECT_LT(r.right, wide);
+    EXPECT_GE(r.right, TextExtent(H("Label4")).cx);
+
+    // A bigger font makes a bigger label.
+    const int height = Form->Label6->GetHeight();
+    TFont big = Form->Label6->GetFont();
+    big.Height = -30;
+    Form->Label6->SetFont(big);
+    EXPECT_GT(Form->Label6->GetHeight(), height);
+
+    // Without AutoSize the label keeps the size it is given.
+    Form->Label2->SetAutoSize(false);
+    Form->Label2->SetBounds(224, 22, 5, 5);
+    Form->Label2->SetCaption("ずっと長い見出し");
+    EXPECT_EQ(Form->Label2->GetWidth(), 5);
+    EXPECT_EQ(Form->Label2->GetHeight(), 5);
+    EXPECT_TRUE(TLabel(nullptr).GetAutoSize());
 }
 
 TEST_F(MainWindow, PagesFormAndDesignedState) {
@@ -326,7 +386,7 @@ TEST_F(MainWindow, DeleteRemovesExactlyTheSelectedEntries) {
 }
 
 TEST_F(MainWindow, DoubleClickInNoRepeatModeKeepsTheModeAfterwards) {
-    Form->ListBox->Items().Add("C:\\pic.bmp");
+    Form->ListBox->Items().Add(wt::MakeFile("tiny.bmp", wt::TinyBitmap()));
     Form->ListBox->SetItemIndex(0);
     int modeClicks = 0;
     Form->RRandom->OnClick = [&modeClicks](TObject*) { ++modeClicks; };

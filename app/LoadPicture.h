@@ -1,0 +1,12 @@
+#pragma once
+// Any picture file into a toolkit bitmap, the decoder chosen by the name's extension (Windows
+// only).
+#include <string>
+
+class TBitmap;
+
+// Bitmap files (".BMP", ".SYS") go to the bitmap's own reader, JPEG files (".JPG", ".JPEG") to
+// the JPEG decoder, everything else to the main window's image plug-ins. A file that no
+// plug-in decodes, or no plug-in host at all, leaves Bitmap unchanged and raises nothing.
+// Errors of the readers (a file that cannot be opened or is rejected) are raised.
+void LoadPicture(const std::string& FileName, TBitmap* Bitmap);

@@ -1,0 +1,147 @@
+// The main window's side of the settings store and of the plug-in start-up: the store's view of
+// the real controls, loading and saving, the mode buttons' history erase, the plug-ins and the
+// open dialog's filter built from them.
+#include <windows.h>
+
+#include "app/Main.h"
+#include "app/Settings.h"
+#include "toolkit/Text.h"
+
+namespace {
+
+// A file (not a folder) of that name exists.
+bool FileExists(const std::string& Name) {
+    DWORD attr = GetFileAttributesA(Name.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsLeadByte(unsigned char C) {
+    return (C >= 0x81 && C <= 0x9F) || (C >= 0xE0 && C <= 0xFC);
+}
+
+// Whether the path's last character is a "\" of its own, not the second byte of a double-byte
+// character.
+bool EndsWithSeparator(const std::string& Path) {
+    bool separator = false;
+    for (std::size_t i = 0; i < Path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(Path[i]);
+        if (IsLeadByte(c) && i + 1 < Path.size()) {
+            separator = false;
+            ++i;
+        } else {
+            separator = c == '\\';
+        }
+    }
+    return separator;
+}
+
+} // namespace
+
+// The store's view of the window: the controls themselves, so that setting a check box or a
+// mode button raises its click handler exactly as a user's click would.
+class TMainSettingsView : public lv::TSettingsView {
+public:
+    explicit TMainSettingsView(TLVMAIN& Form) : F(Form) {}
+
+    int GetTop() override { return F.GetTop(); }
+    void SetTop(int Value) override { F.SetTop(Value); }
+    int GetLeft() override { return F.GetLeft(); }
+    void SetLeft(int Value) override { F.SetLeft(Value); }
+
+    bool GetIsDir() override { return F.IsDir->GetChecked(); }
+    void SetIsDir(bool Value) override { F.IsDir->SetChecked(Value); }
+    std::string GetDirName() override { return F.DirName->GetText(); }
+    void SetDirName(const std::string& Value) override { F.DirName->SetText(Value); }
+
+    std::vector<std::string> GetListEntries() override {
+        std::vector<std::string> entries;
+        const TStrings& items = F.ListBox->Items();
+        for (int i = 0; i < items.Count(); ++i) entries.push_back(items[i]);
+        return entries;
+    }
+    void AddListEntry(const std::string& Entry) override { F.ListBox->Items().Add(Entry); }
+
+    std::int16_t GetInterval() override { return Position(F.UpDown); }
+    void SetInterval(std::int16_t Value) override { F.UpDown->SetPosition(Value); }
+
+    bool GetRRandom() override { return F.RRandom->GetChecked(); }
+    void SetRRandom(bool Value) override { F.RRandom->SetChecked(Value); }
+    bool GetRRandom2() override { return F.RRandom2->GetChecked(); }
+    void SetRRandom2(bool Value) override { F.RRandom2->SetChecked(Value); }
+    bool GetRUp() override { return F.RUP->GetChecked(); }
+    void SetRUp(bool Value) override { F.RUP->SetChecked(Value); }
+    bool GetRDown() override { return F.RDOWN->GetChecked(); }
+    void SetRDown(bool Value) override { F.RDOWN->SetChecked(Value); }
+
+    std::string GetLastWall() override { return F.FLastWall; }
+    void SetLastWall(const std::string& Value) override { F.FLastWall = Value; }
+
+    bool GetMore256() override { return F.more256->GetChecked(); }
+    void SetMore256(bool Value) override { F.more256->SetChecked(Value); }
+    bool GetForceSize() override { return F.ForceSize->GetChecked(); }
+    void SetForceSize(bool Value) override { F.ForceSize->SetChecked(Value); }
+    bool GetIconBoot() override { return F.IconBoot->GetChecked(); }
+    void SetIconBoot(bool Value) override { F.IconBoot->SetChecked(Value); }
+
+    bool GetPaused() override { return F.ActionF->GetChecked(); }
+    void SetPaused(bool Value) override { F.ActionF->SetChecked(Value); }
+
+    std::int16_t GetFWidth() override { return Position(F.UpDown2); }
+    void SetFWidth(std::int16_t Value) override { F.UpDown2->SetPosition(Value); }
+    std::int16_t GetFHeight() override { return Position(F.UpDown3); }
+    void SetFHeight(std::int16_t Value) override { F.UpDown3->SetPosition(Value); }
+    void SetFWidthMax(int Value) override { F.UpDown2->SetMax(Value); }
+    void SetFHeightMax(int Value) override { F.UpDown3->SetMax(Value); }
+
+    int ScreenWidth() override { return Screen->Width(); }
+    int ScreenHeight() override { return Screen->Height(); }
+
+    int GetActivePage() override {
+        TTabSheet* page = F.PageControl->GetActivePage();
+        return page ? page->PageIndex() + 1 : 0;
+    }
+    void SetActivePage(int Page) override {
+        F.PageControl->SetActivePage(F.PageControl->Pages(Page - 1));
+    }
+
+private:
+    static std::int16_t Position(const TUpDown* UpDown) {
+        return static_cast<std::int16_t>(UpDown->GetPosition());
+    }
+    TLVMAIN& F;
+};
+
+void TLVMAIN::LoadSettings() {
+    auto root = sys::CurrentUserKey();
+    TMainSettingsView view(*this);
+    lv::LoadSettings(*root, view, FileExists);
+}
+
+void TLVMAIN::SaveSettings() {
+    auto root = sys::CurrentUserKey();
+    TMainSettingsView view(*this);
+    lv::SaveSettings(*root, view);
+}
+
+void TLVMAIN::RRandomClick(TObject*) {
+    auto root = sys::CurrentUserKey();
+    lv::RRandomClick(*root);
+}
+
+void TLVMAIN::LoadPlugIns() {
+    std::string folder;
+    {
+        auto root = sys::CurrentUserKey();
+        folder = lv::ReadViewerPluginPath(*root);
+    }
+    if (!folder.empty() && !EndsWithSeparator(folder)) folder += '\\';
+    std::string list = "*.BMP";
+    if (SusiePlugIn) {
+        SusiePlugIn->LoadPlugIns(".\\*.SPI");
+        if (!folder.empty()) SusiePlugIn->LoadPlugIns(folder + "*.SPI");
+        // The patterns are the plug-ins' own ANSI text; the filter is UTF-8.
+        for (int i = 0; i < SusiePlugIn->PlugInCount(); ++i)
+            list += ";" + AnsiToUtf8(SusiePlugIn->GetPlugIn(i)->Extension);
+    }
+    OpenDialog->Filter = "画像ファイル(" + list + ")|" + list;
+}

@@ -1,0 +1,556 @@
+// The whole wallpaper change on the real window, GDI and the system's wallpaper setting: every
+// kind of picture, with and without a forced size and the 256-colour reduction.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+#include "BmpFixture.h"
+#include "app/LoadPicture.h"
+#include "app/Main.h"
+#include "app/Wallpaper.h"
+#include "dib/LmDIB.h"
+#include "exchange/JpegFixture.h"
+#include "plugins/TestFolder.h"
+#include "sys/Wallpaper.h"
+#include "toolkit/Bitmap.h"
+
+// The window's private side that these tests stand in for or look at.
+struct TWallpaperSeam {
+    static void WindowsDirectory(TLVMAIN& F, std::function<std::string()> Dir) {
+        F.FWindowsDirectory = std::move(Dir);
+    }
+    static void SetDeskWallpaper(TLVMAIN& F, std::function<bool(const std::string&)> Set) {
+        F.FSetDeskWallpaper = std::move(Set);
+    }
+    static std::string& LastWall(TLVMAIN& F) { return F.FLastWall; }
+    static std::int32_t& CountDown(TLVMAIN& F) { return F.FCountDown; }
+};
+
+namespace {
+
+using fixture::Bytes;
+
+std::vector<std::string> Errors;
+
+// 0xRRGGBB of the four colours the test pictures are made of.
+constexpr std::uint32_t Red = 0xFF0000, Green = 0x00FF00, Blue = 0x0000FF, White = 0xFFFFFF;
+
+// Quarters: red top left, blue top right, green bottom left, white bottom right.
+std::uint32_t Quarters(int x, int y, int w, int h) {
+    const bool right = x >= w / 2, bottom = y >= h / 2;
+    return bottom ? (right ? White : Green) : (right ? Blue : Red);
+}
+
+// Small and asymmetric: runs of four pixels in the four colours, shifted every two rows (runs
+// let the run-length encoder compress).
+std::uint32_t Stripes(int x, int y, int, int) {
+    const std::uint32_t c[] = {Red, Green, Blue, White};
+    return c[(x / 4 + y / 2) % 4];
+}
+
+Bytes MakeBmp24(int W, int H, std::uint32_t (*Colour)(int, int, int, int), int TableEntries = 0) {
+    fixture::Info i;
+    i.width = W;
+    i.height = H;
+    i.bitCount = 24;
+    if (TableEntries) {
+        i.clrUsed = static_cast<std::uint32_t>(TableEntries);
+        i.table = fixture::Table(TableEntries);
+    }
+    const int stride = (W * 3 + 3) / 4 * 4;
+    i.pixels.assign(static_cast<size_t>(stride * H), 0);
+    for (int y = 0; y < H; ++y) // bottom-up rows
+        for (int x = 0; x < W; ++x) {
+            const std::uint32_t c = Colour(x, H - 1 - y, W, H);
+            auto* p = &i.pixels[static_cast<size_t>(y * stride + x * 3)];
+            p[0] = static_cast<std::uint8_t>(c);
+            p[1] = static_cast<std::uint8_t>(c >> 8);
+            p[2] = static_cast<std::uint8_t>(c >> 16);
+        }
+    return i.File();
+}
+
+// The colour of pixel (X, Y), top row 0, of an uncompressed DIB.
+std::uint32_t ColourAt(TLmDIB& D, int X, int Y) {
+    const TDIBInfos& in = D.InternalDIB->Infos;
+    const int bits = in.Header.biBitCount;
+    const std::uint8_t* row = in.Bits + static_cast<std::ptrdiff_t>(in.Header.biHeight - 1 - Y) *
+                                            ((in.Header.biWidth * bits + 31) / 32 * 4);
+    if (bits == 24) return std::uint32_t{row[X * 3 + 2]} << 16 | row[X * 3 + 1] << 8 | row[X * 3];
+    int index = 0;
+    if (bits == 8) index = row[X];
+    if (bits == 4) index = X % 2 ? row[X / 2] & 15 : row[X / 2] >> 4;
+    if (bits == 1) index = row[X / 8] >> (7 - X % 8) & 1;
+    const TRGBQuad& q = in.ColorTable[index];
+    return std::uint32_t{q.rgbRed} << 16 | q.rgbGreen << 8 | q.rgbBlue;
+}
+
+std::vector<std::uint32_t> Colours(TLmDIB& D) {
+    std::vector<std::uint32_t> c;
+    for (int y = 0; y < D.GetHeight(); ++y)
+        for (int x = 0; x < D.GetWidth(); ++x) c.push_back(ColourAt(D, x, y));
+    return c;
+}
+
+// The generated picture folder, shared by all tests.
+struct TPictures {
+    testfolder::TTempDir Dir;
+    std::string Bmp1, Bmp4, Bmp8, Rle8, Bmp24, Bmp24Table, Big, Jpeg, Plug, Junk;
+
+    TPictures() {
+        const Bytes stripes = MakeBmp24(13, 7, Stripes);
+        Bmp24 = Put("b24.bmp", stripes);
+        Bmp24Table = Put("t24.bmp", MakeBmp24(13, 7, Stripes, 16));
+        Bmp1 = Convert("b1.bmp", stripes, lmpf1Bit, 1);
+        Bmp4 = Convert("b4.bmp", stripes, lmpf4Bit, 4);
+        Bmp8 = Convert("b8.bmp", stripes, lmpf8Bit, 8);
+        Rle8 = Convert("r8.bmp", stripes, lmpf8BitRLE, 8);
+        Big = Put("big.bmp", MakeBmp24(1024, 768, Quarters));
+        const Bytes jpeg = jpegfixture::Make(48, 24, jpegfixture::Blocks);
+        Jpeg = Put("photo.Jpeg", jpeg);
+        // The test plug-in's format: magic, width and height, red-green-blue rows from the top.
+        Bytes lvpx = {'L', 'V', 'P', 'X', 3, 0, 2, 0};
+        for (std::uint32_t c : {Red, Green, Blue, White, Red, Green})
+            lvpx.insert(lvpx.end(),
+                        {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                         static_cast<std::uint8_t>(c)});
+        Plug = Put("pic.lvx", lvpx);
+        Junk = Put("junk.dat", Bytes(100, 0x5A));
+    }
+
+    std::string Put(const std::string& Name, const Bytes& Data) {
+        Dir.Write(Name, Data);
+        return Dir.Path() + Name;
+    }
+    std::string Convert(const std::string& Name, const Bytes& From, TLmPixelFormat Format,
+                        int Bits) {
+        TLmDIB d;
+        TMemoryStream s(From);
+        d.LoadFromStream(s);
+        d.SetPixelFormat(Format);
+        if (d.GetBitCount() != Bits || d.GetPixelFormat() != Format)
+            throw std::runtime_error("fixture " + Name + " has the wrong format");
+        d.SaveToFile(Dir.Path() + Name);
+        return Dir.Path() + Name;
+    }
+};
+
+TPictures* Pictures = nullptr;
+
+std::string TempPath() {
+    return TempWallpaperPath(sys::WindowsDirectory());
+}
+
+class WallpaperChange : public ::testing::Test {
+protected:
+    // One window for all the tests (a window takes seconds to come and go under wine); each
+    // test starts from the same state.
+    static void SetUpTestSuite() {
+        Application->Initialize();
+        Application->ErrorBoxHook = [](const std::string& m) { Errors.push_back(m); };
+        if (!Pictures) Pictures = new TPictures;
+        Form = new TLVMAIN(Application);
+        Form->HandleNeeded();
+        // The decoding plug-in beside this program, whether or not the window loaded it.
+        if (!Form->SusiePlugIn) Form->SusiePlugIn = new TSusiePlugIn(Form);
+        Form->SusiePlugIn->LoadPlugIns(testfolder::ProgramDir() + "lvdecode.spi");
+    }
+    static void TearDownTestSuite() {
+        delete Form;
+        Form = nullptr;
+        delete Pictures;
+        Pictures = nullptr;
+    }
+    void SetUp() override {
+        Errors.clear();
+        TWallpaperSeam::WindowsDirectory(*Form, nullptr);
+        TWallpaperSeam::SetDeskWallpaper(*Form, nullptr);
+        Form->Timer->SetEnabled(false);
+        // Whatever the saved settings said: the list mode, descending, an empty list.
+        Form->IsDir->SetChecked(false);
+        Form->ListBox->Items().Clear();
+        Form->RDOWN->SetChecked(true);
+        Form->ForceSize->SetChecked(false);
+        Form->more256->SetChecked(false);
+        TWallpaperSeam::LastWall(*Form) = "*unknown*";
+        std::remove(TempPath().c_str());
+    }
+
+    // One change with the list holding just File; the wallpaper the system then reports.
+    std::string Change(const std::string& File, bool Force, bool More256, int W = 1, int H = 0) {
+        Form->ListBox->Items().Clear();
+        Form->ListBox->Items().Add(File);
+        Form->ForceSize->SetChecked(Force);
+        Form->more256->SetChecked(More256);
+        Form->UpDown2->SetPosition(W);
+        Form->UpDown3->SetPosition(H);
+        Form->SetWall(nullptr);
+        EXPECT_EQ(TWallpaperSeam::LastWall(*Form), File);
+        return sys::GetDeskWallpaper();
+    }
+
+    static TLVMAIN* Form;
+};
+
+TLVMAIN* WallpaperChange::Form = nullptr;
+
+TEST_F(WallpaperChange, BitmapFilesAreSetFromTheirOwnPathUnlessATableIsReduced) {
+    const struct {
+        const std::string* File;
+        bool More256;
+        bool Written;
+    } rows[] = {
+        {&Pictures->Bmp24, false, false},    {&Pictures->Bmp8, false, false},
+        {&Pictures->Bmp1, false, false},     {&Pictures->Bmp24, true, false},
+        {&Pictures->Bmp1, true, false},      {&Pictures->Bmp8, true, true},
+        {&Pictures->Bmp4, true, true},       {&Pictures->Rle8, true, true},
+        {&Pictures->Bmp24Table, true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(*r.File + (r.More256 ? " more256" : ""));
+        std::remove(TempPath().c_str());
+        const std::string wall = Change(*r.File, false, r.More256);
+        if (!r.Written) {
+            EXPECT_EQ(wall, *r.File);
+            EXPECT_FALSE(testfolder::ReadBytes(TempPath()).size());
+            continue;
+        }
+        EXPECT_EQ(wall, TempPath());
+        TLmDIB source, written;
+        source.LoadFromFile(*r.File);
+        written.LoadFromFile(TempPath());
+        EXPECT_EQ(written.GetPixelFormat(), lmpf8Bit);
+        EXPECT_EQ(written.GetWidth(), 13);
+        EXPECT_EQ(written.GetHeight(), 7);
+        EXPECT_LE(written.GetPaletteSize(), 256);
+        // Four colours fit any table: the reduction keeps every pixel.
+        if (source.GetPixelFormat() == lmpf8BitRLE) source.SetPixelFormat(lmpf8Bit);
+        EXPECT_EQ(Colours(written), Colours(source));
+    }
+    // An 8-bit file is written as it is.
+    TLmDIB source, written;
+    source.LoadFromFile(Pictures->Bmp8);
+    written.LoadFromFile(TempPath());
+    EXPECT_EQ(written.GetPaletteSize(), source.GetPaletteSize());
+}
+
+TEST_F(WallpaperChange, DecodedPicturesAreAlwaysWrittenAndReducedOnRequest) {
+    const struct {
+        const std::string* File;
+        int Width, Height;
+    } files[] = {{&Pictures->Jpeg, 48, 24}, {&Pictures->Plug, 3, 2}};
+    for (const auto& f : files) {
+        for (bool more256 : {false, true}) {
+            SCOPED_TRACE(*f.File + (more256 ? " more256" : ""));
+            std::remove(TempPath().c_str());
+            EXPECT_EQ(Change(*f.File, false, more256), TempPath());
+            TLmDIB written;
+            written.LoadFromFile(TempPath());
+            EXPECT_EQ(written.GetWidth(), f.Width);
+            EXPECT_EQ(written.GetHeight(), f.Height);
+            // The screen of these tests is deeper than 8 bits: the bitmap gives 24 bits.
+            EXPECT_EQ(written.GetBitCount(), more256 ? 8 : 24);
+            if (more256) {
+                EXPECT_LE(written.GetPaletteSize(), 256);
+            }
+            if (f.File == &Pictures->Plug) {
+                EXPECT_EQ(ColourAt(written, 0, 0), Red);
+                EXPECT_EQ(ColourAt(written, 2, 0), Blue);
+                EXPECT_EQ(ColourAt(written, 0, 1), White);
+            }
+        }
+    }
+}
+
+TEST_F(WallpaperChange, ForcedSizeSqueezesThePictureInBothDirections) {
+    for (bool more256 : {false, true}) {
+        SCOPED_TRACE(more256);
+        EXPECT_EQ(Change(Pictures->Big, true, more256, 400, 300), TempPath());
+        TLmDIB written;
+        written.LoadFromFile(TempPath());
+        EXPECT_EQ(written.GetWidth(), 400);
+        EXPECT_EQ(written.GetHeight(), 300);
+        EXPECT_EQ(written.GetBitCount(), more256 ? 8 : 24);
+        // Each quarter of the picture lands in the same quarter of the wallpaper.
+        EXPECT_EQ(ColourAt(written, 10, 10), Red);
+        EXPECT_EQ(ColourAt(written, 390, 10), Blue);
+        EXPECT_EQ(ColourAt(written, 10, 290), Green);
+        EXPECT_EQ(ColourAt(written, 390, 290), White);
+        EXPECT_EQ(ColourAt(written, 195, 145), Red);
+        EXPECT_EQ(ColourAt(written, 205, 155), White);
+    }
+}
+
+TEST_F(WallpaperChange, UndecodableFileGivesABlankForcedPictureOrAnError) {
+    EXPECT_EQ(Change(Pictures->Junk, true, false, 40, 30), TempPath());
+    TLmDIB written;
+    written.LoadFromFile(TempPath());
+    EXPECT_EQ(written.GetWidth(), 40);
+    EXPECT_EQ(written.GetHeight(), 30);
+    for (std::uint32_t c : Colours(written)) ASSERT_EQ(c, White);
+
+    // Without a forced size the empty picture is refused, and the wallpaper stays.
+    const std::string before = sys::GetDeskWallpaper();
+    EXPECT_THROW(Change(Pictures->Junk, false, false), Exception);
+    EXPECT_EQ(sys::GetDeskWallpaper(), before);
+    // A forced height of 0 is refused as well.
+    EXPECT_THROW(Change(Pictures->Bmp24, true, false, 40, 0), Exception);
+}
+
+TEST_F(WallpaperChange, OnePictureIsAskedForTenTimesAndSetAgain) {
+    TWallpaperSeam::SetDeskWallpaper(*Form, [&](const std::string&) { return true; });
+    Form->ListBox->Items().Add(Pictures->Bmp24);
+    TWallpaperSeam::LastWall(*Form) = Pictures->Bmp24;
+    // Each selection with a single candidate fills the candidate list afresh.
+    Form->Lst->Items().Add("stale");
+    Form->SetWall(nullptr);
+    EXPECT_EQ(TWallpaperSeam::LastWall(*Form), Pictures->Bmp24);
+    ASSERT_EQ(Form->Lst->Items().Count(), 1);
+    EXPECT_EQ(Form->Lst->Items()[0], Pictures->Bmp24);
+}
+
+TEST_F(WallpaperChange, FailedWriteKeepsTheOldWallpaperFile) {
+    testfolder::TTempDir windows;
+    TWallpaperSeam::WindowsDirectory(*Form, [&] { return windows.Path(); });
+    std::vector<std::string> set;
+    TWallpaperSeam::SetDeskWallpaper(*Form, [&](const std::string& f) {
+        set.push_back(f);
+        return true;
+    });
+
+    // No TEMP folder: the file cannot be created, and the folder is not made behind the user.
+    try {
+        Change(Pictures->Jpeg, false, false);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const EFCreateError& e) {
+        EXPECT_NE(e.Message().find("TEMP\\Lorvande.bmp"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(GetFileAttributesA((windows.Path() + "TEMP").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(set.empty());
+
+    // A good wallpaper file, then a write that fails: the old file stays whole.
+    ASSERT_TRUE(testfolder::MakeDir(windows.Path() + "TEMP"));
+    const std::string file = windows.Path() + "TEMP\\Lorvande.bmp";
+    EXPECT_EQ(Change(Pictures->Jpeg, false, false), sys::GetDeskWallpaper());
+    ASSERT_EQ(set, std::vector<std::string>{file});
+    const auto old = testfolder::ReadBytes(file);
+    ASSERT_FALSE(old.empty());
+
+    // The next picture takes the old file's place instead of being written into it: a second
+    // name for the old file still reads the old picture.
+    const std::string link = windows.Path() + "old.bmp";
+    ASSERT_TRUE(CreateHardLinkA(link.c_str(), file.c_str(), nullptr));
+    Change(Pictures->Plug, false, false);
+    EXPECT_EQ(testfolder::ReadBytes(link), old);
+    EXPECT_NE(testfolder::ReadBytes(file), old);
+    std::remove(link.c_str());
+    // Back to the JPEG's picture for the failing write.
+    Change(Pictures->Jpeg, false, false);
+    ASSERT_EQ(testfolder::ReadBytes(file), old);
+    set.resize(1);
+    {
+        // Held open without sharing: nothing may take its place.
+        HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_THROW(Change(Pictures->Plug, false, false), EFCreateError);
+        CloseHandle(h);
+    }
+    EXPECT_EQ(testfolder::ReadBytes(file), old);
+    EXPECT_EQ(set.size(), 1u);
+    // Nothing is left behind beside it.
+    WIN32_FIND_DATAA found;
+    int files = 0;
+    HANDLE f = FindFirstFileA((windows.Path() + "TEMP\\*").c_str(), &found);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+    } while (FindNextFileA(f, &found));
+    FindClose(f);
+    EXPECT_EQ(files, 1);
+    std::remove(file.c_str());
+    RemoveDirectoryA((windows.Path() + "TEMP").c_str());
+}
+
+TEST_F(WallpaperChange, RefusedWallpaperStopsTheCountdownWithAnErrorBox) {
+    std::string refused;
+    TWallpaperSeam::SetDeskWallpaper(*Form, [&](const std::string& f) {
+        refused = f;
+        return false;
+    });
+    Form->ListBox->Items().Add(Pictures->Bmp24);
+    Form->Label4->SetCaption("0分1秒");
+    TWallpaperSeam::CountDown(*Form) = 1;
+    Form->Timer->SetEnabled(true);
+    // The next tick of the real timer runs the change; its error goes to the error box.
+    for (DWORD end = GetTickCount() + 3000; Errors.empty() && GetTickCount() < end;) {
+        Application->ProcessMessages();
+        Sleep(5);
+    }
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], "Cannot set the desktop wallpaper to \"" + Pictures->Bmp24 + "\".");
+    EXPECT_EQ(refused, Pictures->Bmp24);
+    EXPECT_FALSE(Form->Timer->GetEnabled());
+    EXPECT_EQ(TWallpaperSeam::CountDown(*Form), 0);
+    EXPECT_EQ(Form->Label4->GetCaption(), "0分1秒");
+    EXPECT_EQ(Form->Stopping->GetCaption(), "一時停止");
+
+    // Pause and resume run the countdown again.
+    Form->StoppingClick(nullptr);
+    Form->StoppingClick(nullptr);
+    EXPECT_TRUE(Form->Timer->GetEnabled());
+
+    // The button reports it the same way, and leaves the timer alone.
+    EXPECT_THROW(Form->SetWall(nullptr), Exception);
+    EXPECT_TRUE(Form->Timer->GetEnabled());
+}
+
+TEST_F(WallpaperChange, EmptyFolderNameOffersNoPicture) {
+    // A picture in the root of the current drive, which a search of "\*.*" would find.
+    char cwd[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+    const std::string probe = "C:\\lv-root-probe.bmp";
+    testfolder::WriteBytes(probe, MakeBmp24(3, 3, Stripes));
+
+    TWallpaperSeam::SetDeskWallpaper(*Form, [](const std::string&) { return true; });
+    Form->IsDir->SetChecked(true);
+    Form->DirName->SetText("");
+    for (TRadioButton* mode : {Form->RRandom, Form->RDOWN, Form->RUP, Form->RRandom2}) {
+        SCOPED_TRACE(mode->Name);
+        mode->SetChecked(true);
+        TWallpaperSeam::LastWall(*Form) = "*unknown*";
+        // The empty name reaches the plug-in host, which cannot open it.
+        EXPECT_THROW(Form->SetWall(nullptr), EFOpenError);
+        EXPECT_EQ(TWallpaperSeam::LastWall(*Form), "");
+        EXPECT_EQ(Form->Lst->Items().Count(), 0);
+    }
+    std::remove(probe.c_str());
+    SetCurrentDirectoryA(cwd);
+}
+
+TEST_F(WallpaperChange, DoubleClickAppliesTheEntryAtOnce) {
+    TStrings& items = Form->ListBox->Items();
+    for (const std::string* f : {&Pictures->Bmp24, &Pictures->Bmp1, &Pictures->Bmp8}) items.Add(*f);
+    Form->more256->SetChecked(false);
+    Form->ForceSize->SetChecked(false);
+
+    // The picture chosen wins over the mode.
+    Form->ListBox->SetItemIndex(2);
+    Form->ListBoxDblClick(nullptr);
+    EXPECT_EQ(sys::GetDeskWallpaper(), Pictures->Bmp8);
+
+    // The current wallpaper double-clicked: the change goes on to the entry after it.
+    Form->ListBox->SetItemIndex(1);
+    TWallpaperSeam::LastWall(*Form) = Pictures->Bmp1;
+    Form->ListBoxDblClick(nullptr);
+    EXPECT_EQ(TWallpaperSeam::LastWall(*Form), Pictures->Bmp8);
+    EXPECT_EQ(sys::GetDeskWallpaper(), Pictures->Bmp8);
+
+    // In the no-repeat mode the forced pick is taken and the mode is back afterwards.
+    Form->RRandom2->SetChecked(true);
+    Form->ListBox->SetItemIndex(0);
+    Form->ListBoxDblClick(nullptr);
+    EXPECT_EQ(sys::GetDeskWallpaper(), Pictures->Bmp24);
+    EXPECT_TRUE(Form->RRandom2->GetChecked());
+    EXPECT_FALSE(Form->RRandom->GetChecked());
+}
+
+TEST_F(WallpaperChange, PreviewShowsTheClickedEntry) {
+    TStrings& items = Form->ListBox->Items();
+    for (const std::string* f : {&Pictures->Jpeg, &Pictures->Junk}) items.Add(*f);
+    items.Add(Pictures->Dir.Path() + "missing.bmp");
+    Form->LMImage->SetVisible(false);
+
+    Form->ListBox->SetSelected(0, true);
+    Form->ListBox->SetItemIndex(0);
+    Form->ListBoxClick(nullptr);
+    EXPECT_TRUE(Form->LMImage->GetVisible());
+    EXPECT_EQ(Form->LMImage->Bitmap()->GetWidth(), 48);
+
+    // Nothing decodes it: no error, the previous picture stays, shown.
+    Form->LMImage->SetVisible(false);
+    Form->ListBox->SetSelected(1, true);
+    Form->ListBox->SetItemIndex(1);
+    Form->ListBoxClick(nullptr);
+    EXPECT_TRUE(Form->LMImage->GetVisible());
+    EXPECT_EQ(Form->LMImage->Bitmap()->GetWidth(), 48);
+
+    // A file that is gone: the error is raised, the preview unchanged.
+    Form->LMImage->SetVisible(false);
+    Form->ListBox->SetSelected(2, true);
+    Form->ListBox->SetItemIndex(2);
+    EXPECT_THROW(Form->ListBoxClick(nullptr), EFOpenError);
+    EXPECT_FALSE(Form->LMImage->GetVisible());
+    EXPECT_EQ(Form->LMImage->Bitmap()->GetWidth(), 48);
+
+    // A click that took the entry out of the selection hides the preview.
+    Form->LMImage->SetVisible(true);
+    Form->ListBox->SetSelected(0, false);
+    Form->ListBox->SetItemIndex(0);
+    Form->ListBoxClick(nullptr);
+    EXPECT_FALSE(Form->LMImage->GetVisible());
+}
+
+TEST_F(WallpaperChange, LoadPictureChoosesTheDecoderByExtension) {
+    testfolder::TTempDir dir;
+    const Bytes bmp = MakeBmp24(5, 3, Stripes);
+    const Bytes jpeg = jpegfixture::Make(16, 8, jpegfixture::Blocks);
+    // ヂ (0x83 0x61) in a folder named 表 (0x95 0x5C): neither may change on the way.
+    ASSERT_TRUE(testfolder::MakeDir(dir.Path() + "\x95\x5C"));
+    const struct {
+        std::string Name;
+        const Bytes* Data;
+        int Width; // 0: the bitmap stays empty
+    } cases[] = {
+        {"photo.Jpeg", &jpeg, 16},
+        {"photo.jpg", &jpeg, 16},
+        {"LOGO.SYS", &bmp, 5},
+        {"pic.bmp", &bmp, 5},
+        {"pic.bmp.png", &bmp, 0},
+        {"\x95\x5C\\\x83\x61.bmp", &bmp, 5},
+        {"\x95\x5C\\\x83\x61.jpeg", &jpeg, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dir.Write(c.Name, *c.Data);
+        TBitmap b;
+        LoadPicture(dir.Path() + c.Name, &b);
+        EXPECT_EQ(b.GetWidth(), c.Width);
+    }
+
+    // The plug-ins: a picture they decode, one they do not (the bitmap keeps its picture).
+    TBitmap b;
+    LoadPicture(Pictures->Plug, &b);
+    EXPECT_EQ(b.GetWidth(), 3);
+    EXPECT_EQ(b.GetHeight(), 2);
+    LoadPicture(Pictures->Junk, &b);
+    EXPECT_EQ(b.GetWidth(), 3);
+    EXPECT_THROW(LoadPicture("", &b), EFOpenError);
+
+    // With the host freed at shutdown, or no window at all: no plug-ins, no error.
+    TSusiePlugIn* host = Form->SusiePlugIn;
+    Form->SusiePlugIn = nullptr;
+    TBitmap none;
+    LoadPicture(Pictures->Plug, &none);
+    EXPECT_TRUE(none.GetEmpty());
+    Form->SusiePlugIn = host;
+    TLVMAIN* main = LVMAIN;
+    LVMAIN = nullptr;
+    LoadPicture(Pictures->Plug, &none);
+    EXPECT_TRUE(none.GetEmpty());
+    LVMAIN = main;
+
+    // Rejected files raise the reader's error.
+    EXPECT_THROW(LoadPicture(dir.Path() + "missing.JPG", &b), EFOpenError);
+    dir.Write("bad.bmp", Bytes(30, 1));
+    EXPECT_THROW(LoadPicture(dir.Path() + "bad.bmp", &b), EInvalidGraphic);
+    EXPECT_EQ(b.GetWidth(), 3);
+}
+
+} // namespace

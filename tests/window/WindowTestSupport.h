@@ -1,0 +1,109 @@
+#pragma once
+// What the window tests share: the program's registry keys of the test's own wine prefix, the
+// error box's messages and a message pump.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "toolkit/Forms.h"
+
+namespace wt {
+
+inline const char* const StoreKey = "SOFTWARE\\Varnholt\\Lorvandel";
+inline const char* const ViewerKey = "SOFTWARE\\Halvardo\\Susie\\Plug-in";
+
+inline void DeleteKey(const std::string& Path) {
+    RegDeleteTreeA(HKEY_CURRENT_USER, Path.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, Path.c_str());
+}
+
+inline bool KeyExists(const std::string& Path) {
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, Path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(k);
+    return true;
+}
+
+inline void SetString(const std::string& Path, const std::string& Name, const std::string& Value) {
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, Path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &k, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(k, Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
+                   static_cast<DWORD>(Value.size() + 1));
+    RegCloseKey(k);
+}
+
+// A value of the store: Section is a subkey of the store's key.
+inline void SetValue(const std::string& Section, const std::string& Name,
+                     const std::string& Value) {
+    SetString(std::string(StoreKey) + "\\" + Section, Name, Value);
+}
+
+// The stored text, or "(missing)"; a value that is not a string reads as "(type n)".
+inline std::string GetValue(const std::string& Section, const std::string& Name) {
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(StoreKey) + "\\" + Section).c_str(), 0,
+                      KEY_READ, &k) != ERROR_SUCCESS)
+        return "(missing)";
+    char buf[1024] = {};
+    DWORD type = 0, size = sizeof buf - 1;
+    LONG r = RegQueryValueExA(k, Name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(k);
+    if (r != ERROR_SUCCESS) return "(missing)";
+    if (type != REG_SZ) return "(type " + std::to_string(type) + ")";
+    return buf;
+}
+
+inline std::vector<std::string>& Errors() {
+    static std::vector<std::string> errors;
+    return errors;
+}
+
+// The error box reports to Errors() instead of blocking the test with a modal box.
+inline void HookErrorBox() {
+    Application->Initialize();
+    Application->ErrorBoxHook = [](const std::string& m) { Errors().push_back(m); };
+}
+
+// Runs pending messages for a while.
+inline void Pump(DWORD Ms) {
+    DWORD end = GetTickCount() + Ms;
+    do {
+        Application->ProcessMessages();
+        Sleep(5);
+    } while (GetTickCount() < end);
+}
+
+// The test program's own folder, with a trailing "\".
+inline std::string ProgramFolder() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s = path;
+    return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+// A file under the test program's folder "files", made with these bytes; its full path.
+inline std::string MakeFile(const std::string& Name, const std::string& Bytes = "x") {
+    std::string folder = ProgramFolder() + "files";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string path = folder + "\\" + Name;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    WriteFile(h, Bytes.data(), static_cast<DWORD>(Bytes.size()), &n, nullptr);
+    CloseHandle(h);
+    return path;
+}
+
+// A 1 x 1 bitmap file of 24 bits per pixel.
+inline std::string TinyBitmap() {
+    const unsigned char b[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40, 0, 0,   0, 1, 0,
+                               0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 4,  0, 0,   0, 0, 0,
+                               0,   0,   0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 0,  0, 255, 0};
+    return std::string(reinterpret_cast<const char*>(b), sizeof b);
+}
+
+} // namespace wt
