@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the program's two icons (a framed landscape: sky, sun and hills) and writes them as
-Windows icon files: Lorvandel.ico (32 x 32, the program and its about page) and Tray.ico
-(16 x 16, the notification area). Run it again after changing a colour or a shape."""
+"""Draws the program's icon (a framed landscape: sky, sun and hills) and writes it as the Windows
+icon file Lorvandel.ico with two pictures: 32 x 32 (the program and its about page) and 16 x 16
+(the notification area). Run it again after changing a colour or a shape."""
 import struct
 from pathlib import Path
 
@@ -37,13 +37,16 @@ def icon_image(n):
     return header + xor + and_mask
 
 
-def write_icon(path, n):
-    image = icon_image(n)
-    head = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", n, n, 0, 0, 1, 32, len(image), 6 + 16)
-    path.write_bytes(head + entry + image)
+def write_icon(path, sizes):
+    images = [icon_image(n) for n in sizes]
+    head = struct.pack("<HHH", 0, 1, len(sizes))
+    offset = 6 + 16 * len(sizes)
+    entries = b""
+    for n, image in zip(sizes, images):
+        entries += struct.pack("<BBBBHHII", n, n, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    path.write_bytes(head + entries + b"".join(images))
 
 
 here = Path(__file__).resolve().parent
-write_icon(here / "Lorvandel.ico", 32)
-write_icon(here / "Tray.ico", 16)
+write_icon(here / "Lorvandel.ico", [32, 16])
