@@ -5,6 +5,7 @@
 
 #include "app/Main.h"
 #include "app/Settings.h"
+#include "sys/AnsiText.h"
 #include "toolkit/Text.h"
 
 namespace {
@@ -13,26 +14,6 @@ namespace {
 bool FileExists(const std::string& Name) {
     DWORD attr = GetFileAttributesA(Name.c_str());
     return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsLeadByte(unsigned char C) {
-    return (C >= 0x81 && C <= 0x9F) || (C >= 0xE0 && C <= 0xFC);
-}
-
-// Whether the path's last character is a "\" of its own, not the second byte of a double-byte
-// character.
-bool EndsWithSeparator(const std::string& Path) {
-    bool separator = false;
-    for (std::size_t i = 0; i < Path.size(); ++i) {
-        const auto c = static_cast<unsigned char>(Path[i]);
-        if (IsLeadByte(c) && i + 1 < Path.size()) {
-            separator = false;
-            ++i;
-        } else {
-            separator = c == '\\';
-        }
-    }
-    return separator;
 }
 
 } // namespace
@@ -134,7 +115,7 @@ void TLVMAIN::LoadPlugIns() {
         auto root = sys::CurrentUserKey();
         folder = lv::ReadViewerPluginPath(*root);
     }
-    if (!folder.empty() && !EndsWithSeparator(folder)) folder += '\\';
+    if (!folder.empty() && !sys::EndsWithDelimiter(folder)) folder += '\\';
     std::string list = "*.BMP";
     if (SusiePlugIn) {
         SusiePlugIn->LoadPlugIns(".\\*.SPI");

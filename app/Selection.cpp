@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/Settings.h"
+#include "sys/AnsiText.h"
 #include "sys/FindFile.h"
 
 namespace lv {
@@ -13,20 +14,6 @@ namespace {
 // Files of every kind, hidden and system ones included, but no folders and no volume label.
 constexpr int FileMask = sys::faReadOnly | sys::faHidden | sys::faSysFile | sys::faArchive;
 static_assert(FileMask == 39);
-
-bool IsLeadByte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-bool EndsInDelimiter(const std::string& text) {
-    bool last = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        last = c == PathDelim;
-        if (IsLeadByte(c) && i + 1 < text.size()) ++i;
-    }
-    return last;
-}
 
 template <class Keep>
 void BuildCandidates(const TSelectionInput& in, std::vector<std::string>& lst, Keep keep) {
@@ -111,7 +98,7 @@ std::string GetFileName(sys::TRegKey& Root, const TSelectionInput& Input, std::s
 }
 
 std::string AppendBackslash(const std::string& Text) {
-    return EndsInDelimiter(Text) ? Text : Text + PathDelim;
+    return sys::EndsWithDelimiter(Text, PathDelim) ? Text : Text + PathDelim;
 }
 
 std::vector<std::string> FolderFiles(const std::string& Folder) {

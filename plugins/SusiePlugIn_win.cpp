@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "sys/AnsiText.h"
 #include "toolkit/Bitmap.h"
 
 namespace {
@@ -56,13 +57,9 @@ std::string TSusiePlugIn::OutsidePlugInFolder() {
     RegCloseKey(key);
     if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
     std::string folder(buf, strnlen(buf, sizeof buf));
-    // Does it end in a separator? A backslash that is the second byte of a double-byte
-    // character does not count.
-    bool separated = false;
-    for (std::size_t i = 0; i < folder.size(); ++i) {
-        separated = folder[i] == '\\' || folder[i] == '/';
-        if (IsDBCSLeadByteEx(932, static_cast<BYTE>(folder[i])) && i + 1 < folder.size()) ++i;
-    }
+    // A backslash that is the second byte of a double-byte character is no separator.
+    const bool separated =
+        sys::EndsWithDelimiter(folder, '\\') || sys::EndsWithDelimiter(folder, '/');
     if (!folder.empty() && !separated) folder += '\\';
     return folder;
 }

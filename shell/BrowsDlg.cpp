@@ -1,6 +1,7 @@
 #include "shell/BrowsDlg.h"
 
 #include "shell/TaskTray.h"
+#include "sys/AnsiText.h"
 
 std::uint32_t BrowseFlags(TBrowseOptions Options) {
     static constexpr std::uint32_t flags[] = {0x1000, 0x2000, 0x0002, 0x0008, 0x0001, 0x0004};
@@ -17,7 +18,7 @@ std::string BrowseSelectionPath(const std::string& Directory) {
     size_t i = 0, last = 0;
     while (i < path.size()) {
         last = i;
-        i += IsSJISLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size() ? 2 : 1;
+        i += sys::IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size() ? 2 : 1;
     }
     if (last == path.size() - 1) path.pop_back();
     return path;

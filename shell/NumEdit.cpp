@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "shell/TaskTray.h"
+#include "sys/AnsiText.h"
 
 bool TNumEditValue::SetMaxDegits(int Value) {
     if (Value < 1 || Value > 17) return false;
@@ -47,7 +48,8 @@ std::string NumEditText(std::int64_t V, bool ZeroDisplay, char LeadingChar,
     std::string money = Money(std::to_string(magnitude));
     // Drop the currency sign the locale puts first, a whole double-byte character if it is one.
     size_t skip = money.empty() ? 0 : 1;
-    if (skip && IsSJISLeadByte(static_cast<unsigned char>(money[0])) && money.size() >= 2) skip = 2;
+    if (skip && sys::IsLeadByte(static_cast<unsigned char>(money[0])) && money.size() >= 2)
+        skip = 2;
     std::string text;
     if (V < 0) text += '-';
     if (static_cast<unsigned char>(LeadingChar) > 32) text += LeadingChar;

@@ -1,4 +1,5 @@
 #include "shell/TaskTray.h"
+#include "sys/AnsiText.h"
 
 #include <climits>
 #include <cstring>
@@ -55,17 +56,13 @@ int NewIconID(const TTrayIconList& List) {
     return static_cast<int>(id);
 }
 
-bool IsSJISLeadByte(unsigned char C) {
-    return (C >= 0x81 && C <= 0x9F) || (C >= 0xE0 && C <= 0xFC);
-}
-
 void CopyTrayTip(const std::string& Tip, char (&szTip)[TrayTipSize]) {
     std::memset(szTip, 0, sizeof szTip);
     const size_t limit = TrayTipSize - 1;
     size_t n = 0;
     while (n < Tip.size() && n < limit) {
         size_t step =
-            IsSJISLeadByte(static_cast<unsigned char>(Tip[n])) && n + 1 < Tip.size() ? 2 : 1;
+            sys::IsLeadByte(static_cast<unsigned char>(Tip[n])) && n + 1 < Tip.size() ? 2 : 1;
         if (n + step > limit) break;
         n += step;
     }

@@ -54,8 +54,6 @@ struct TTrayIconFields {
 void CopyTrayTip(const std::string& Tip, char (&szTip)[TrayTipSize]);
 TTrayIconFields TrayIconFields(int IconID, const std::string& TipString);
 
-bool IsSJISLeadByte(unsigned char C);
-
 // What a mouse message of the shell's callback turns into. Button and Shift use the toolkit's
 // values (mbLeft 0, mbRight 1, mbMiddle 2; ssLeft 8, ssRight 16, ssMiddle 32).
 enum class TTrayMouseKind { None, Move, Down, Up, DblClick };

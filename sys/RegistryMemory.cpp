@@ -1,5 +1,7 @@
 #include "sys/RegistryMemory.h"
 
+#include "sys/AnsiText.h"
+
 #include <map>
 #include <utility>
 #include <vector>
@@ -7,12 +9,6 @@
 namespace sys {
 
 namespace {
-
-// Names are Shift-JIS byte strings: a lead byte takes the next byte with it, and that trail
-// byte is neither folded nor taken for a "\".
-bool IsLeadByte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
 
 std::string FoldCase(const std::string& s) {
     std::string r = s;

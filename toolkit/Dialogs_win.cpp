@@ -5,27 +5,9 @@
 #include <commdlg.h>
 #include <vector>
 
+#include "sys/AnsiText.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Text.h"
-
-namespace {
-
-// Whether an ANSI path ends in a backslash that is a character of its own, not the second byte
-// of a double-byte character.
-bool EndsInBackslash(const std::string& S) {
-    bool last = false;
-    for (size_t i = 0; i < S.size(); ++i) {
-        if (IsDBCSLeadByte(static_cast<BYTE>(S[i])) && i + 1 < S.size()) {
-            ++i;
-            last = false;
-        } else {
-            last = S[i] == '\\';
-        }
-    }
-    return last;
-}
-
-} // namespace
 
 void ParseOpenFileNames(const char* Buffer, std::size_t Size, TStringList& Files) {
     Files.Clear();
@@ -43,7 +25,7 @@ void ParseOpenFileNames(const char* Buffer, std::size_t Size, TStringList& Files
         return;
     }
     const std::string& dir = parts[0];
-    std::string prefix = EndsInBackslash(dir) ? dir : dir + "\\";
+    std::string prefix = sys::EndsWithDelimiter(dir) ? dir : dir + "\\";
     for (size_t i = 1; i < parts.size(); ++i) Files.Add(prefix + parts[i]);
 }
 

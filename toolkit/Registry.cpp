@@ -60,14 +60,20 @@ std::unique_ptr<sys::TRegKey> TRegIniFile::OpenSection(const std::string& Sectio
     return key;
 }
 
-bool TRegIniFile::TryReadString(const std::string& Section, const std::string& Ident,
-                                std::string& Value) {
+bool TRegIniFile::QueryValue(const std::string& Section, const std::string& Ident,
+                             sys::TRegData& Data) {
     auto key = OpenSection(Section, false);
     if (!key) return false;
-    sys::TRegData data;
-    const long status = key->QueryValue(Ident, data);
+    const long status = key->QueryValue(Ident, Data);
     if (status == sys::regNotFound) return false;
     if (status != sys::regSuccess) Fail("Failed to get data for " + Quoted(Ident), *key, status);
+    return true;
+}
+
+bool TRegIniFile::TryReadString(const std::string& Section, const std::string& Ident,
+                                std::string& Value) {
+    sys::TRegData data;
+    if (!QueryValue(Section, Ident, data)) return false;
     if (!StringFromData(data, Value))
         throw ERegistryException("Invalid data type for " + Quoted(Ident));
     return true;
@@ -91,13 +97,8 @@ bool TRegIniFile::ReadBool(const std::string& Section, const std::string& Ident,
 }
 
 bool TRegIniFile::ValueExists(const std::string& Section, const std::string& Ident) {
-    auto key = OpenSection(Section, false);
-    if (!key) return false;
     sys::TRegData data;
-    const long status = key->QueryValue(Ident, data);
-    if (status == sys::regNotFound) return false;
-    if (status != sys::regSuccess) Fail("Failed to get data for " + Quoted(Ident), *key, status);
-    return true;
+    return QueryValue(Section, Ident, data);
 }
 
 void TRegIniFile::WriteString(const std::string& Section, const std::string& Ident,

@@ -45,6 +45,9 @@ public:
 private:
     // Null when the section is missing.
     std::unique_ptr<sys::TRegKey> OpenSection(const std::string& Section, bool Create);
+    // The value's data; false when the section or the value is missing, the registry error
+    // for any other failure.
+    bool QueryValue(const std::string& Section, const std::string& Ident, sys::TRegData& Data);
     // False when the value is missing; the text when it is a string.
     bool TryReadString(const std::string& Section, const std::string& Ident, std::string& Value);
 
