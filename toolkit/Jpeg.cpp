@@ -8,6 +8,7 @@
 // jerror.h needs jpeglib.h first.
 #include <jerror.h>
 
+#include "toolkit/Exif.h"
 #include "toolkit/SafeSize.h"
 #include "toolkit/SysUtils.h"
 
@@ -19,6 +20,7 @@ struct TErrorMgr {
     jpeg_error_mgr Pub;
     std::jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX];
+    bool Decoding; // past the header, into the picture's data
 };
 
 struct TJob {
@@ -29,7 +31,9 @@ struct TJob {
     std::size_t Size;
     std::uint8_t* Bits; // null: read the header only
     std::int64_t Stride;
-    int Width, Height;
+    int Width, Height;     // as stored
+    int Orientation;       // header: the Exif orientation found; decoding: the one to apply
+    std::uint64_t MinBits; // header: the fewest bits a file of this picture can have
 };
 
 // Corrupt progressive files can hold endless scans; a real picture never needs this many.
@@ -41,8 +45,23 @@ void ErrorExit(j_common_ptr c) {
     std::longjmp(e->Jump, 1);
 }
 
-// Warnings (a truncated file, a bad marker) are not fatal: the decoder fills in what is missing.
-void EmitMessage(j_common_ptr, int) {}
+// Most warnings (a bad marker, stray bytes) are not fatal: the picture is still whole. Data that
+// runs out inside a scan would leave the rest of the picture grey: that is refused. So is a file
+// that ends early, except for a one-scan file whose data were all there (only the end marker is
+// missing); a file of several scans that ends between two of them may lack any of the later
+// ones, and we cannot tell which.
+void EmitMessage(j_common_ptr c, int Level) {
+    if (Level != -1 || !c->is_decompressor) return;
+    auto* e = reinterpret_cast<TErrorMgr*>(c->err);
+    auto* d = reinterpret_cast<j_decompress_ptr>(c);
+    const int code = c->err->msg_code;
+    const bool oneScan =
+        e->Decoding && !d->progressive_mode && d->comps_in_scan == d->num_components;
+    if (code == JWRN_HIT_MARKER || (code == JWRN_JPEG_EOF && !oneScan)) {
+        std::snprintf(e->Message, sizeof e->Message, "JPEG file ends before the picture does");
+        std::longjmp(e->Jump, 1);
+    }
+}
 
 void ProgressMonitor(j_common_ptr c) {
     if (!c->is_decompressor) return;
@@ -68,16 +87,59 @@ void CmykToBgr(const JSAMPLE* In, std::uint8_t* Out, JDIMENSION Width, bool Inve
     }
 }
 
+// The fewest bits the compressed data of this picture can take, from the blocks every component
+// must code. Sequential Huffman coding spends at least a DC difference and an end-of-block code
+// on every block, one bit each at the shortest. A progressive file's first DC scan codes at
+// least one symbol per block (its AC scans can cover thousands of blocks with one run).
+// Arithmetic coding adapts until a block costs far less than a bit, so the codec gives no
+// floor there: we ask one bit per 64 blocks, which no photograph comes near (a picture of one
+// flat colour can, and is refused).
+std::uint64_t FewestBits(const jpeg_decompress_struct& ci) {
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < ci.num_components; ++c)
+        blocks += std::uint64_t{ci.comp_info[c].width_in_blocks} * ci.comp_info[c].height_in_blocks;
+    if (ci.arith_code) return (blocks + 63) / 64;
+    return ci.progressive_mode ? blocks : 2 * blocks;
+}
+
+int FindOrientation(const jpeg_decompress_struct& ci) {
+    for (jpeg_saved_marker_ptr m = ci.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1)
+            if (auto o = tk::ExifOrientation(m->data, m->data_length)) return *o;
+    return 1;
+}
+
+// Puts decoded rows (blue, green, red, top row first, starting at row Y) where the orientation
+// sends them in the bottom-up DIB.
+void PlaceRows(const TJob& job, JSAMPARRAY Rows, JDIMENSION Count, JDIMENSION Y) {
+    const int w = job.Width, h = job.Height, o = job.Orientation;
+    const std::int64_t shownHeight = tk::OrientationSwapsSides(o) ? w : h;
+    for (JDIMENSION i = 0; i < Count; ++i) {
+        const JSAMPLE* src = Rows[i];
+        const int y = static_cast<int>(Y + i);
+        for (int x = 0; x < w; ++x, src += 3) {
+            const tk::TOrientedPoint p = tk::OrientPoint(o, x, y, w, h);
+            std::uint8_t* dst = job.Bits + (shownHeight - 1 - p.Y) * job.Stride + p.X * 3;
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+    }
+}
+
 void Work(TJob& job) {
     jpeg_decompress_struct& ci = job.Info;
     jpeg_create_decompress(&ci);
     job.Progress.progress_monitor = ProgressMonitor;
     ci.progress = &job.Progress;
     jpeg_mem_src(&ci, job.Data, static_cast<unsigned long>(job.Size));
+    if (!job.Bits) jpeg_save_markers(&ci, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&ci, TRUE);
     if (!job.Bits) {
         job.Width = static_cast<int>(ci.image_width);
         job.Height = static_cast<int>(ci.image_height);
+        job.Orientation = FindOrientation(ci);
+        job.MinBits = FewestBits(ci);
         return;
     }
     // The caller's buffer was sized from the header read at loading.
@@ -85,28 +147,38 @@ void Work(TJob& job) {
         ci.image_height != static_cast<JDIMENSION>(job.Height))
         ERREXIT(&ci, JERR_IMAGE_TOO_BIG);
 
+    job.Error.Decoding = true;
     const bool cmyk = ci.jpeg_color_space == JCS_CMYK || ci.jpeg_color_space == JCS_YCCK;
     ci.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(&ci);
     if (ci.output_width != ci.image_width || ci.output_height != ci.image_height)
         ERREXIT(&ci, JERR_IMAGE_TOO_BIG);
-    JSAMPARRAY inks = cmyk ? (*ci.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&ci),
-                                                     JPOOL_IMAGE, ci.output_width * 4, 1)
-                           : nullptr;
+    const j_common_ptr common = reinterpret_cast<j_common_ptr>(&ci);
+    JSAMPARRAY inks =
+        cmyk ? (*ci.mem->alloc_sarray)(common, JPOOL_IMAGE, ci.output_width * 4, 1) : nullptr;
+    // Turned or mirrored pictures are decoded a strip at a time and then put in place.
+    const bool direct = job.Orientation == 1;
+    constexpr JDIMENSION StripRows = 16;
+    JSAMPARRAY strip =
+        direct ? nullptr
+               : (*ci.mem->alloc_sarray)(common, JPOOL_IMAGE, ci.output_width * 3, StripRows);
     const JDIMENSION h = ci.output_height;
     while (ci.output_scanline < h) {
-        if (cmyk) {
-            std::uint8_t* row = job.Bits + (h - 1 - ci.output_scanline) * job.Stride;
-            if (jpeg_read_scanlines(&ci, inks, 1) != 1) break;
-            CmykToBgr(inks[0], row, ci.output_width, ci.saw_Adobe_marker);
-            continue;
-        }
+        const JDIMENSION y = ci.output_scanline;
         // Rows go in bottom-up: several at once, each where it belongs in the DIB.
-        JSAMPROW rows[16];
-        const JDIMENSION n = h - ci.output_scanline < 16 ? h - ci.output_scanline : 16;
+        JSAMPROW rows[StripRows];
+        const JDIMENSION n = cmyk ? 1 : h - y < StripRows ? h - y : StripRows;
         for (JDIMENSION i = 0; i < n; ++i)
-            rows[i] = job.Bits + (h - 1 - ci.output_scanline - i) * job.Stride;
-        if (jpeg_read_scanlines(&ci, rows, n) == 0) break;
+            rows[i] = direct ? job.Bits + (h - 1 - y - i) * job.Stride : strip[i];
+        JDIMENSION got;
+        if (cmyk) {
+            got = jpeg_read_scanlines(&ci, inks, 1);
+            if (got == 1) CmykToBgr(inks[0], rows[0], ci.output_width, ci.saw_Adobe_marker);
+        } else {
+            got = jpeg_read_scanlines(&ci, rows, n);
+        }
+        if (got == 0) break;
+        if (!direct) PlaceRows(job, rows, got, y);
     }
     jpeg_finish_decompress(&ci);
 }
@@ -130,10 +202,24 @@ TJob NewJob(const std::vector<std::uint8_t>& Data) {
     std::memset(&job, 0, sizeof job);
     job.Data = Data.data();
     job.Size = Data.size();
+    job.Orientation = 1;
     return job;
 }
 
 } // namespace
+
+void TJPEGImage::SetShownSize() {
+    const bool swap = FAutoOrient && tk::OrientationSwapsSides(FOrientation);
+    FWidth = swap ? FCodedHeight : FCodedWidth;
+    FHeight = swap ? FCodedWidth : FCodedHeight;
+}
+
+void TJPEGImage::SetAutoOrient(bool Value) {
+    if (Value == FAutoOrient) return;
+    FAutoOrient = Value;
+    SetShownSize();
+    if (!GetEmpty()) Changed(this);
+}
 
 void TJPEGImage::SetWidth(int) {
     throw EInvalidGraphic("Cannot change the size of a JPEG image");
@@ -151,14 +237,27 @@ void TJPEGImage::LoadFromStream(TStream& Stream) {
     Stream.ReadBuffer(data.data(), n);
     TJob job = NewJob(data);
     if (!Run(job)) throw EInvalidGraphic(job.Error.Message);
-    const std::int64_t stride = (static_cast<std::int64_t>(job.Width) * 3 + 3) & ~3LL;
-    if (job.Width <= 0 || job.Height <= 0 ||
-        !tk::CheckedProduct(
-            {static_cast<std::uint64_t>(stride), static_cast<std::uint64_t>(job.Height)}))
+    // Either side may become the width when the picture is turned.
+    const auto fits = [](std::int64_t Width, std::int64_t Height) {
+        const std::int64_t stride = (Width * 3 + 3) & ~3LL;
+        return tk::CheckedProduct(
+                   {static_cast<std::uint64_t>(stride), static_cast<std::uint64_t>(Height)})
+            .has_value();
+    };
+    if (job.Width <= 0 || job.Height <= 0 || !fits(job.Width, job.Height) ||
+        !fits(job.Height, job.Width))
         throw EInvalidGraphic("JPEG image is too large");
+    // Checked before anyone allocates the picture: a few hundred bytes must not be able to
+    // claim gigabytes.
+    if (static_cast<std::uint64_t>(data.size()) * 8 < job.MinBits)
+        throw EInvalidGraphic("JPEG file is too short for a picture of " +
+                              std::to_string(job.Width) + " x " + std::to_string(job.Height) +
+                              " pixels");
     FData = std::move(data);
-    FWidth = job.Width;
-    FHeight = job.Height;
+    FCodedWidth = job.Width;
+    FCodedHeight = job.Height;
+    FOrientation = job.Orientation;
+    SetShownSize();
     Changed(this);
 }
 
@@ -181,7 +280,8 @@ void TJPEGImage::DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize) {
     TJob job = NewJob(FData);
     job.Bits = Bits;
     job.Stride = Stride();
-    job.Width = FWidth;
-    job.Height = FHeight;
+    job.Width = FCodedWidth;
+    job.Height = FCodedHeight;
+    job.Orientation = FAutoOrient ? FOrientation : 1;
     if (!Run(job)) throw EInvalidGraphic(job.Error.Message);
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The toolkit's JPEG graphic over libjpeg-turbo. Loading keeps the compressed file and reads its
 // header; the picture is decoded when someone needs its pixels, straight into their buffer.
+// A photo whose Exif block says the camera was turned or mirrored is shown the way it was held
+// (AutoOrient, on by default): width, height and the decoded pixels are those of the upright
+// picture.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,14 +15,21 @@ public:
     TJPEGImage() = default;
 
     bool GetEmpty() override { return FData.empty(); }
+    // The size of the picture as shown: with AutoOrient, orientations 5 to 8 swap the sides.
     int GetWidth() override { return FWidth; }
     int GetHeight() override { return FHeight; }
+    // Exif orientation of the loaded file, 1 to 8; 1 when it has none or an unreadable one.
+    int GetOrientation() const { return FOrientation; }
+    bool GetAutoOrient() const { return FAutoOrient; }
+    void SetAutoOrient(bool Value);
     // A JPEG picture cannot be resized in place: EInvalidGraphic.
     void SetWidth(int Value) override;
     void SetHeight(int Value) override;
 
     // Reads the rest of the stream as one JPEG file. A file whose header cannot be read raises
-    // EInvalidGraphic with the decoder's message and leaves the image as it was.
+    // EInvalidGraphic with the decoder's message, and a file too short to hold the picture its
+    // header claims raises EInvalidGraphic before anything of that size is allocated; both
+    // leave the image as it was.
     void LoadFromStream(TStream& Stream) override;
     // Writes the compressed file as it was loaded.
     void SaveToStream(TStream& Stream) override;
@@ -31,8 +41,9 @@ public:
     // Bytes of one row of the decoded picture: 3 per pixel, padded to a multiple of 4.
     std::int64_t Stride() const { return (static_cast<std::int64_t>(FWidth) * 3 + 3) & ~3LL; }
     // Decodes the picture into Bits as a bottom-up 24-bit DIB (blue, green, red; rows padded to
-    // 4 bytes); BufferSize must be at least Stride() x Height. Decoder errors raise
-    // EInvalidGraphic with the decoder's message; the buffer's contents are then undefined.
+    // 4 bytes); BufferSize must be at least Stride() x Height. Decoder errors, and a file that
+    // ends before the picture's last row, raise EInvalidGraphic; the buffer's contents are then
+    // undefined.
     void DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize);
 
 #ifdef _WIN32
@@ -50,6 +61,11 @@ protected:
 #endif
 
 private:
+    void SetShownSize();
+
     std::vector<std::uint8_t> FData;
-    int FWidth = 0, FHeight = 0;
+    int FWidth = 0, FHeight = 0;           // as shown
+    int FCodedWidth = 0, FCodedHeight = 0; // as stored in the file
+    int FOrientation = 1;
+    bool FAutoOrient = true;
 };

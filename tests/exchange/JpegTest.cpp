@@ -106,10 +106,13 @@ TEST(Jpeg, BadFilesRaiseTheDecodersMessageAndKeepThePicture) {
 
 TEST(Jpeg, DamagedPictureDataNeverCrashes) {
     const Bytes good = jpegfixture::Make(40, 24, jpegfixture::Blocks, {JCS_RGB, true});
-    // Cut short: the decoder fills in the rest; flipped bytes: decoded or refused, never a
-    // crash or a write outside the buffer (the sanitizer builds check that).
+    // Cut short: refused; flipped bytes: decoded or refused, never a crash or a write outside
+    // the buffer (the sanitizer builds check that); stray bytes before the end marker leave
+    // the picture whole, and it decodes.
+    Bytes stray = good;
+    stray.insert(stray.end() - 2, {0x12, 0x34, 0x56});
     std::vector<Bytes> damaged{
-        Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2))};
+        Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2)), stray};
     std::srand(7);
     for (int n = 0; n < 50; ++n) {
         Bytes b = good;
@@ -126,7 +129,200 @@ TEST(Jpeg, DamagedPictureDataNeverCrashes) {
         } catch (const EInvalidGraphic&) {
         }
     }
-    EXPECT_GT(decoded, 0) << "the truncated file at least decodes";
+    EXPECT_GT(decoded, 0) << "some damaged files still decode";
+}
+
+// A picture with enough detail that half of its file is well inside the scan data.
+std::uint8_t Texture(int x, int y, int c) {
+    return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) ^ (x * y));
+}
+
+Bytes Cut(const Bytes& b, size_t size) {
+    return Bytes(b.begin(), b.begin() + static_cast<long>(size));
+}
+
+// Offset of the last marker FF code in the file.
+size_t LastMarker(const Bytes& b, std::uint8_t code) {
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == code) at = i;
+    return at;
+}
+
+TEST(Jpeg, AFileThatEndsBeforeThePictureIsRefused) {
+    const Bytes baseline = jpegfixture::Make(64, 48, Texture);
+    const Bytes progressive = jpegfixture::Make(64, 48, Texture, {JCS_RGB, true});
+    Bytes withEnd = Cut(baseline, baseline.size() / 2);
+    withEnd.insert(withEnd.end(), {0xFF, 0xD9});
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"baseline cut in half", Cut(baseline, baseline.size() / 2)},
+        {"baseline cut a few bytes into its data", Cut(baseline, LastMarker(baseline, 0xDA) + 40)},
+        {"baseline cut, then an end marker", withEnd},
+        {"progressive cut in half", Cut(progressive, progressive.size() / 2)},
+        {"progressive without its last scan", Cut(progressive, LastMarker(progressive, 0xDA))},
+    };
+    for (const Case& c : cases) {
+        TJPEGImage j;
+        Load(j, c.bytes); // the header is whole
+        try {
+            Decode(j);
+            ADD_FAILURE() << c.what << ": decoded";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message(), "JPEG file ends before the picture does") << c.what;
+        }
+    }
+
+    // Only the end marker missing: every row is there, so the picture is whole.
+    TJPEGImage whole, noEnd;
+    Load(whole, baseline);
+    Load(noEnd, Cut(baseline, baseline.size() - 2));
+    EXPECT_EQ(Decode(noEnd), Decode(whole));
+}
+
+// The frame header's height and width: the two 16-bit fields after length and precision.
+Bytes WithSize(Bytes b, int width, int height) {
+    for (size_t i = 0; i + 8 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] >= 0xC0 && b[i + 1] <= 0xCF && b[i + 1] != 0xC4 &&
+            b[i + 1] != 0xC8 && b[i + 1] != 0xCC) {
+            b[i + 5] = static_cast<std::uint8_t>(height >> 8), b[i + 6] = std::uint8_t(height);
+            b[i + 7] = static_cast<std::uint8_t>(width >> 8), b[i + 8] = std::uint8_t(width);
+            return b;
+        }
+    ADD_FAILURE() << "no frame header";
+    return b;
+}
+
+TEST(Jpeg, ASmallFileClaimingAHugePictureIsRefusedOnLoading) {
+    struct Case {
+        const char* what;
+        jpegfixture::Options options;
+    } cases[] = {
+        {"baseline", {}},
+        {"grey", {JCS_GRAYSCALE}},
+        {"progressive", {JCS_RGB, true}},
+        {"arithmetic", {JCS_RGB, false, 100, true}},
+    };
+    for (const Case& c : cases) {
+        const Bytes file =
+            WithSize(jpegfixture::Make(16, 16, jpegfixture::Blocks, c.options), 20000, 15000);
+        TJPEGImage j;
+        Load(j, jpegfixture::Make(8, 8, jpegfixture::Blocks));
+        try {
+            Load(j, file);
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message(), "JPEG file is too short for a picture of 20000 x 15000 pixels")
+                << c.what;
+        }
+        EXPECT_EQ(j.GetWidth(), 8) << c.what << ": the image keeps its picture";
+    }
+}
+
+TEST(Jpeg, HonestPicturesOfAHundredMegapixelsLoad) {
+    // One flat colour is the least data a picture of this size can have.
+    for (const jpegfixture::Options& o : {jpegfixture::Options{JCS_GRAYSCALE, false, 50},
+                                          jpegfixture::Options{JCS_RGB, true, 50}}) {
+        const Bytes file = jpegfixture::Make(
+            10240, 10240, [](int, int, int) { return 90; }, o);
+        TJPEGImage j;
+        Load(j, file);
+        EXPECT_EQ(j.GetWidth(), 10240);
+        EXPECT_EQ(j.GetHeight(), 10240);
+    }
+}
+
+// Blocks of 8 x 8 in the stored file, two across and three down:
+//   R G
+//   B W
+//   K Y
+const char StoredBlocks[3][3] = {"RG", "BW", "KY"};
+
+std::uint8_t Rgb(char block, int c) {
+    switch (block) {
+    case 'R':
+        return c == 0 ? 255 : 0;
+    case 'G':
+        return c == 1 ? 255 : 0;
+    case 'B':
+        return c == 2 ? 255 : 0;
+    case 'W':
+        return 255;
+    case 'Y':
+        return c == 2 ? 0 : 255;
+    default:
+        return 0;
+    }
+}
+
+TEST(Jpeg, ExifOrientationShowsThePictureAsTheCameraWasHeld) {
+    struct Case {
+        Bytes exif;
+        std::vector<std::string> shown; // block rows as the picture is shown
+    } cases[] = {
+        {jpegfixture::Exif(1), {"RG", "BW", "KY"}},
+        {jpegfixture::Exif(2), {"GR", "WB", "YK"}},
+        {jpegfixture::Exif(3, true), {"YK", "WB", "GR"}},
+        {jpegfixture::Exif(4), {"KY", "BW", "RG"}},
+        {jpegfixture::Exif(5), {"RBK", "GWY"}},
+        {jpegfixture::Exif(6, true), {"KBR", "YWG"}},
+        {jpegfixture::Exif(7), {"YWG", "KBR"}},
+        {jpegfixture::Exif(8), {"GWY", "RBK"}},
+        {jpegfixture::Exif(9), {"RG", "BW", "KY"}}, // not an orientation: as stored
+        {Bytes{'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0}, {"RG", "BW", "KY"}},
+    };
+    for (J_COLOR_SPACE space : {JCS_RGB, JCS_CMYK})
+        for (const Case& c : cases) {
+            jpegfixture::Options o{space};
+            o.app1 = {Bytes{'h', 't', 't', 'p', 0}, c.exif}; // XMP comes first in many files
+            const Bytes file = jpegfixture::Make(
+                16, 24,
+                [space](int x, int y, int k) {
+                    // CMYK as Adobe stores it: inverted inks, so C = red with K = 255.
+                    return space == JCS_CMYK && k == 3 ? 255 : Rgb(StoredBlocks[y / 8][x / 8], k);
+                },
+                o);
+            const int across = static_cast<int>(c.shown[0].size());
+            const int down = static_cast<int>(c.shown.size());
+            const std::string what =
+                std::string(space == JCS_CMYK ? "CMYK " : "RGB ") + c.shown[0] + "/" + c.shown[1];
+            TJPEGImage j;
+            Load(j, file);
+            ASSERT_EQ(j.GetWidth(), across * 8) << what;
+            ASSERT_EQ(j.GetHeight(), down * 8) << what;
+            const auto dib = Decode(j);
+            for (int by = 0; by < down; ++by)
+                for (int bx = 0; bx < across; ++bx)
+                    // Two pixels of each block, near opposite corners.
+                    for (int d : {1, 6}) {
+                        const int x = bx * 8 + d, y = by * 8 + (7 - d);
+                        const char want = c.shown[static_cast<size_t>(by)][static_cast<size_t>(bx)];
+                        const std::uint8_t* p =
+                            dib.data() + (j.GetHeight() - 1 - y) * j.Stride() + x * 3;
+                        ExpectNear(p, Rgb(want, 2), Rgb(want, 1), Rgb(want, 0),
+                                   what + " at " + std::to_string(x) + "," + std::to_string(y));
+                    }
+        }
+}
+
+TEST(Jpeg, AutoOrientOffShowsThePictureAsStored) {
+    jpegfixture::Options o;
+    o.app1 = {jpegfixture::Exif(6)};
+    TJPEGImage j;
+    EXPECT_TRUE(j.GetAutoOrient());
+    Load(j, jpegfixture::Make(
+                16, 24, [](int x, int y, int k) { return Rgb(StoredBlocks[y / 8][x / 8], k); }, o));
+    EXPECT_EQ(j.GetOrientation(), 6);
+    EXPECT_EQ(j.GetWidth(), 24);
+    j.SetAutoOrient(false);
+    EXPECT_EQ(j.GetOrientation(), 6);
+    ASSERT_EQ(j.GetWidth(), 16);
+    ASSERT_EQ(j.GetHeight(), 24);
+    const auto dib = Decode(j);
+    ExpectNear(dib.data() + 23 * j.Stride() + 9 * 3, 0, 255, 0, "green block at the top right");
+    ExpectNear(dib.data() + 0 * j.Stride() + 1 * 3, 0, 0, 0, "black block at the bottom left");
 }
 
 TEST(Jpeg, DecodeRefusesASmallBufferAndAnEmptyImage) {
