@@ -92,13 +92,17 @@ void CmykToBgr(const JSAMPLE* In, std::uint8_t* Out, JDIMENSION Width, bool Inve
 // on every block, one bit each at the shortest. A progressive file's first DC scan codes at
 // least one symbol per block (its AC scans can cover thousands of blocks with one run).
 // Arithmetic coding adapts until a block costs far less than a bit, so the codec gives no
-// floor there: we ask one bit per 64 blocks, which no photograph comes near (a picture of one
-// flat colour can, and is refused).
+// floor there: a flat picture of 2048 x 2048 fits in 127 bytes. We let such files claim the
+// blocks of a 16-megapixel colour picture freely and ask one bit per 64 blocks beyond that,
+// which no photograph comes near (a huge picture of one flat colour can, and is refused).
 std::uint64_t FewestBits(const jpeg_decompress_struct& ci) {
     std::uint64_t blocks = 0;
     for (int c = 0; c < ci.num_components; ++c)
         blocks += std::uint64_t{ci.comp_info[c].width_in_blocks} * ci.comp_info[c].height_in_blocks;
-    if (ci.arith_code) return (blocks + 63) / 64;
+    if (ci.arith_code) {
+        constexpr std::uint64_t FreeBlocks = 3 * (std::uint64_t{1} << 24) / 64;
+        return blocks > FreeBlocks ? (blocks - FreeBlocks) / 64 : 0;
+    }
     return ci.progressive_mode ? blocks : 2 * blocks;
 }
 
