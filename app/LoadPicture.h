@@ -9,4 +9,6 @@ class TBitmap;
 // the JPEG decoder, everything else to the main window's image plug-ins. A file that no
 // plug-in decodes, or no plug-in host at all, leaves Bitmap unchanged and raises nothing.
 // Errors of the readers (a file that cannot be opened or is rejected) are raised.
-void LoadPicture(const std::string& FileName, TBitmap* Bitmap);
+// AutoOrient: a JPEG photo whose Exif orientation says it is turned or mirrored is shown the way
+// the camera was held (the setting "ExifOrientation").
+void LoadPicture(const std::string& FileName, TBitmap* Bitmap, bool AutoOrient = true);

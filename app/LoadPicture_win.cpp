@@ -5,12 +5,13 @@
 #include "toolkit/Bitmap.h"
 #include "toolkit/Jpeg.h"
 
-void LoadPicture(const std::string& FileName, TBitmap* Bitmap) {
+void LoadPicture(const std::string& FileName, TBitmap* Bitmap, bool AutoOrient) {
     if (IsBitmapFile(FileName)) {
         // File names compare without regard to case: the upper-cased name opens the same file.
         Bitmap->LoadFromFile(DBCSUpperCase(FileName));
     } else if (IsJpegFile(FileName)) {
         TJPEGImage jpeg;
+        jpeg.SetAutoOrient(AutoOrient);
         jpeg.LoadFromFile(FileName);
         Bitmap->Assign(&jpeg);
     } else if (LVMAIN && LVMAIN->SusiePlugIn) {

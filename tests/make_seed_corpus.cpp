@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BmpFixture.h"
+#include "exchange/JpegFixture.h"
 
 using namespace fixture;
 
@@ -17,6 +18,21 @@ int main(int argc, char** argv) {
     const bool clipboard = target.find("clipboard") != std::string::npos;
     // The dispatcher's inputs are a target, a method and a key colour before the file.
     const bool dispatcher = target.find("dispatcher") != std::string::npos;
+    // The Exif reader's fuzzer: APP1 blocks in both byte orders, one with several tags.
+    if (target.find("exif") != std::string::npos) {
+        const std::vector<Bytes> blocks{
+            jpegfixture::Exif(6), jpegfixture::Exif(8, true),
+            jpegfixture::Exif(true, {{0x010F, 2, 4, 0x4142}, {0x0112, 3, 1, 3}})};
+        int n = 0;
+        for (const Bytes& b : blocks) {
+            const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n++);
+            FILE* f = std::fopen(name.c_str(), "wb");
+            if (!f) return 1;
+            std::fwrite(b.data(), 1, b.size(), f);
+            std::fclose(f);
+        }
+        return 0;
+    }
     std::vector<Info> seeds;
     for (std::uint16_t bits : {1, 4, 8, 16, 24, 32}) {
         Info i;
