@@ -553,4 +553,54 @@ TEST_F(WallpaperChange, LoadPictureChoosesTheDecoderByExtension) {
     EXPECT_EQ(b.GetWidth(), 3);
 }
 
+TEST_F(WallpaperChange, APhotoIsSetUprightAndABadJpegKeepsTheWallpaperFile) {
+    // Stored sideways, two blocks across and three down; the camera says: turn a quarter
+    // clockwise.
+    jpegfixture::Options o;
+    o.app1 = {jpegfixture::Exif(6)};
+    const std::uint32_t stored[3][2] = {{Red, Green}, {Blue, White}, {0, 0xFFFF00}};
+    const std::string phone = Pictures->Put(
+        "phone.jpg", jpegfixture::Make(
+                         16, 24,
+                         [&](int x, int y, int c) {
+                             return static_cast<std::uint8_t>(stored[y / 8][x / 8] >> (16 - 8 * c));
+                         },
+                         o));
+    EXPECT_EQ(Change(phone, false, false), TempPath());
+    TLmDIB written;
+    written.LoadFromFile(TempPath());
+    ASSERT_EQ(written.GetWidth(), 24);
+    ASSERT_EQ(written.GetHeight(), 16);
+    const std::uint32_t upright[2][3] = {{0, Blue, Red}, {0xFFFF00, White, Green}};
+    for (int by = 0; by < 2; ++by)
+        for (int bx = 0; bx < 3; ++bx) {
+            const std::uint32_t got = ColourAt(written, bx * 8 + 3, by * 8 + 4);
+            for (int shift : {0, 8, 16})
+                EXPECT_NEAR(got >> shift & 0xFF, upright[by][bx] >> shift & 0xFF, 6)
+                    << bx << "," << by;
+        }
+
+    // A file cut short, and one that claims far more picture than it holds: refused before the
+    // wallpaper file is touched, with or without a forced size.
+    Bytes cut = jpegfixture::Make(64, 48, [](int x, int y, int c) {
+        return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) ^ (x * y));
+    });
+    cut.resize(cut.size() / 2);
+    Bytes huge = jpegfixture::Make(16, 16, jpegfixture::Blocks);
+    for (size_t i = 0; i + 8 < huge.size(); ++i)
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            huge[i + 5] = 15000 >> 8, huge[i + 6] = 15000 & 0xFF; // height
+            huge[i + 7] = 20000 >> 8, huge[i + 8] = 20000 & 0xFF; // width
+            break;
+        }
+    const std::string bad[] = {Pictures->Put("cut.jpg", cut), Pictures->Put("huge.jpg", huge)};
+    const auto before = testfolder::ReadBytes(TempPath());
+    ASSERT_FALSE(before.empty());
+    for (const std::string& file : bad)
+        for (bool force : {false, true}) {
+            EXPECT_THROW(Change(file, force, false, 40, 30), EInvalidGraphic) << file << force;
+            EXPECT_EQ(testfolder::ReadBytes(TempPath()), before) << file << force;
+        }
+}
+
 } // namespace
