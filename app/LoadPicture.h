@@ -9,4 +9,6 @@ class TBitmap;
 // the JPEG decoder, everything else to the main window's image plug-ins. A file that no
 // plug-in decodes, or no plug-in host at all, leaves Bitmap unchanged and raises nothing.
 // Errors of the readers (a file that cannot be opened or is rejected) are raised.
-void LoadPicture(const std::string& FileName, TBitmap* Bitmap);
+// With SystemDecoders, a file that no plug-in decodes goes on to the system's image decoders
+// (PNG, GIF, TIFF, ...); one they cannot decode either still leaves Bitmap unchanged.
+void LoadPicture(const std::string& FileName, TBitmap* Bitmap, bool SystemDecoders = true);
