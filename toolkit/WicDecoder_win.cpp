@@ -284,8 +284,9 @@ std::string WicFilePatterns() {
         if (FAILED(codec->GetFileExtensions(length, text.data(), &length))) continue;
         text.back() = L'\0';
         std::wstring all(text.data());
+        // Windows separates the extensions with ",", some systems with ";".
         for (std::size_t start = 0; start <= all.size();) {
-            const std::size_t end = std::min(all.find(L',', start), all.size());
+            const std::size_t end = std::min(all.find_first_of(L",;", start), all.size());
             const std::wstring pattern = PatternOf(all.substr(start, end - start));
             start = end + 1;
             if (pattern.empty()) continue;

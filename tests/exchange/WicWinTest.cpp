@@ -256,7 +256,7 @@ TEST(Wic, ALargePictureComesThroughInStrips) {
     ASSERT_TRUE(WicLoadFromMemory(png.data(), png.size(), &b, Back));
     ASSERT_EQ(b.GetWidth(), 700);
     ASSERT_EQ(b.GetHeight(), 500);
-    for (const auto [x, y] : {std::pair{0, 0}, {699, 0}, {0, 499}, {699, 499}, {351, 374}})
+    for (const auto& [x, y] : {std::pair{0, 0}, {699, 0}, {0, 499}, {699, 499}, {351, 374}})
         EXPECT_EQ(PixelOf(b, x, y), Expected(big.Pixels[y * big.Width + x])) << x << "," << y;
 }
 
