@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cwctype>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -242,7 +241,8 @@ bool WicLoadFromFile(const std::string& FileName, TBitmap* Bitmap, COLORREF Back
 }
 
 bool WicLoadFromMemory(const void* Data, std::size_t Count, TBitmap* Bitmap, COLORREF Background) {
-    if (!Bitmap || !Data || Count == 0 || Count > std::numeric_limits<DWORD>::max()) return false;
+    const std::uint64_t count = Count; // a stream over memory holds at most 32 bits of bytes
+    if (!Bitmap || !Data || count == 0 || count > MAXDWORD) return false;
     TComApartment apartment;
     TComRef<IWICImagingFactory> factory;
     if (!MakeFactory(factory)) return false;
