@@ -8,10 +8,10 @@
 
 class TBitmap;
 
-// Decodes the file (an ANSI name) into Bitmap as a 24-bit picture: the first frame (the first
-// picture of a GIF or an icon), with transparent parts laid over Background. False, and the bitmap
-// unchanged, when no decoder of the system takes the file, it is damaged, or the picture is too
-// large for one buffer of ours.
+// Decodes the file (an ANSI name) into Bitmap as a 24-bit picture: the first frame (of a GIF, on
+// its logical screen), or an icon file's largest image, with transparent parts laid over
+// Background. False, and the bitmap unchanged, when no decoder of the system takes the file, it
+// is damaged, or the picture is too large for one buffer of ours.
 bool WicLoadFromFile(const std::string& FileName, TBitmap* Bitmap, COLORREF Background);
 // The same for a file's bytes in memory.
 bool WicLoadFromMemory(const void* Data, std::size_t Count, TBitmap* Bitmap, COLORREF Background);

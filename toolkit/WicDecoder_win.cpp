@@ -94,7 +94,7 @@ bool MetadataWord(IWICMetadataQueryReader* Query, const wchar_t* Name, UINT& Val
     return ok;
 }
 
-// Where the first frame lies in the picture. A GIF's frame may cover only part of its logical
+// where the frame lies in the picture. A GIF's frame may cover only part of its logical
 // screen; the rest is transparent, so it shows the background like any transparent part.
 struct TPlacement {
     UINT Width, Height; // of the whole picture
@@ -121,13 +121,32 @@ TPlacement PlacementOf(IWICBitmapDecoder* Decoder, IWICBitmapFrameDecode* Frame,
     return {w, h, left, top};
 }
 
-// Frame 0 of the decoder into Bitmap. Nothing touches Bitmap before the whole picture is in.
+// The frame to show: the first, except in an icon file, whose frames are one picture in several
+// sizes and whose first is often the smallest; there the largest.
+UINT IconFrame(IWICBitmapDecoder* Decoder, UINT Frames) {
+    GUID container{};
+    if (FAILED(Decoder->GetContainerFormat(&container)) ||
+        !IsEqualGUID(container, GUID_ContainerFormatIco))
+        return 0;
+    UINT best = 0;
+    std::uint64_t bestArea = 0;
+    for (UINT k = 0; k < Frames; ++k) {
+        TComRef<IWICBitmapFrameDecode> frame;
+        UINT w = 0, h = 0;
+        if (FAILED(Decoder->GetFrame(k, frame.Put())) || FAILED(frame->GetSize(&w, &h))) continue;
+        if (std::uint64_t{w} * h > bestArea) best = k, bestArea = std::uint64_t{w} * h;
+    }
+    return best;
+}
+
+// The chosen frame of the decoder into Bitmap. Nothing touches Bitmap before the whole picture is
+// in.
 bool DecodeFirstFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, TBitmap* Bitmap,
                       COLORREF Background) {
     UINT frames = 0;
     if (FAILED(Decoder->GetFrameCount(&frames)) || frames == 0) return false;
     TComRef<IWICBitmapFrameDecode> frame;
-    if (FAILED(Decoder->GetFrame(0, frame.Put()))) return false;
+    if (FAILED(Decoder->GetFrame(IconFrame(Decoder, frames), frame.Put()))) return false;
     UINT frameWidth = 0, frameHeight = 0;
     if (FAILED(frame->GetSize(&frameWidth, &frameHeight)) || frameWidth == 0 || frameHeight == 0)
         return false;

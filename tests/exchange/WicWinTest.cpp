@@ -118,22 +118,26 @@ void Put32(Bytes& B, std::uint32_t V) {
     Put16(B, V >> 16);
 }
 
-// An icon file by hand (the system has no icon encoder): one 32-bit image with alpha.
-Bytes Icon(const TFrame& F) {
-    Bytes b;
-    Put16(b, 0), Put16(b, 1), Put16(b, 1); // reserved, type icon, one image
-    const unsigned maskStride = ((F.Width + 31) / 32) * 4;
-    const std::uint32_t size = 40 + F.Width * F.Height * 4 + maskStride * F.Height;
-    b.insert(b.end(),
-             {static_cast<unsigned char>(F.Width), static_cast<unsigned char>(F.Height), 0, 0});
-    Put16(b, 1), Put16(b, 32), Put32(b, size), Put32(b, 6 + 16);
-    Put32(b, 40), Put32(b, F.Width), Put32(b, F.Height * 2); // height counts the mask too
-    Put16(b, 1), Put16(b, 32);
-    for (int k = 0; k < 6; ++k) Put32(b, 0);
-    for (int y = F.Height - 1; y >= 0; --y)
-        for (int x = 0; x < F.Width; ++x) Put32(b, F.Pixels[y * F.Width + x]);
-    b.insert(b.end(), maskStride * F.Height, 0);
-    return b;
+// An icon file by hand (the system has no icon encoder): 32-bit images with alpha.
+Bytes Icon(const std::vector<TFrame>& Images) {
+    Bytes head, data;
+    Put16(head, 0), Put16(head, 1), Put16(head, static_cast<unsigned>(Images.size()));
+    for (const TFrame& f : Images) {
+        const unsigned maskStride = ((f.Width + 31) / 32) * 4;
+        const std::uint32_t size = 40 + f.Width * f.Height * 4 + maskStride * f.Height;
+        head.insert(head.end(), {static_cast<unsigned char>(f.Width),
+                                 static_cast<unsigned char>(f.Height), 0, 0});
+        Put16(head, 1), Put16(head, 32), Put32(head, size);
+        Put32(head, static_cast<std::uint32_t>(6 + 16 * Images.size() + data.size()));
+        Put32(data, 40), Put32(data, f.Width), Put32(data, f.Height * 2); // the mask counts too
+        Put16(data, 1), Put16(data, 32);
+        for (int k = 0; k < 6; ++k) Put32(data, 0);
+        for (int y = f.Height - 1; y >= 0; --y)
+            for (int x = 0; x < f.Width; ++x) Put32(data, f.Pixels[y * f.Width + x]);
+        data.insert(data.end(), maskStride * f.Height, 0);
+    }
+    head.insert(head.end(), data.begin(), data.end());
+    return head;
 }
 
 // A GIF by hand whose only frame, 2 x 2, lies at (1, 1) of a 4 x 3 logical screen.
@@ -227,7 +231,7 @@ TEST(Wic, DecodesEachFormatOverTheBackground) {
         {"png", Encode(GUID_ContainerFormatPng, {pic}), pic},
         {"tiff", Encode(GUID_ContainerFormatTiff, {pic}), pic},
         {"gif, first of two frames", Encode(GUID_ContainerFormatGif, {opaque, second}), opaque},
-        {"icon", Icon(pic), pic},
+        {"icon, its largest image", Icon({{1, 1, {Green}}, pic, {2, 1, {Blue, Red}}}), pic},
         {"gif frame inside its screen",
          GifWithPlacedFrame(),
          {4, 3, {Clear, Clear, Clear, Clear, Clear, Red, Blue, Clear, Clear, White, Green, Clear}}},
