@@ -141,8 +141,8 @@ UINT IconFrame(IWICBitmapDecoder* Decoder, UINT Frames) {
 
 // The chosen frame of the decoder into Bitmap. Nothing touches Bitmap before the whole picture is
 // in.
-bool DecodeFirstFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, TBitmap* Bitmap,
-                      COLORREF Background) {
+bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, TBitmap* Bitmap,
+                 COLORREF Background) {
     UINT frames = 0;
     if (FAILED(Decoder->GetFrameCount(&frames)) || frames == 0) return false;
     TComRef<IWICBitmapFrameDecode> frame;
@@ -154,7 +154,8 @@ bool DecodeFirstFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, T
     const UINT width = place.Width, height = place.Height;
     // The part of the frame inside the picture (a frame may reach past the logical screen).
     const UINT shownWidth = place.Left < width ? std::min(frameWidth, width - place.Left) : 0;
-    const UINT shownHeight = place.Top < height ? std::min(frameHeight, height - place.Top) : 0;
+    const UINT shownHeight =
+        shownWidth != 0 && place.Top < height ? std::min(frameHeight, height - place.Top) : 0;
 
     // The sizes come from the file: refuse what would wrap or exceed one buffer of ours.
     const auto row24 = tk::CheckedProduct({width, 3});
@@ -256,7 +257,7 @@ bool WicLoadFromFile(const std::string& FileName, TBitmap* Bitmap, COLORREF Back
     if (FAILED(factory->CreateDecoderFromFilename(name.c_str(), nullptr, GENERIC_READ,
                                                   WICDecodeMetadataCacheOnDemand, decoder.Put())))
         return false;
-    return DecodeFirstFrame(factory.Get(), decoder.Get(), Bitmap, Background);
+    return DecodeFrame(factory.Get(), decoder.Get(), Bitmap, Background);
 }
 
 bool WicLoadFromMemory(const void* Data, std::size_t Count, TBitmap* Bitmap, COLORREF Background) {
@@ -275,7 +276,7 @@ bool WicLoadFromMemory(const void* Data, std::size_t Count, TBitmap* Bitmap, COL
     if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr,
                                                 WICDecodeMetadataCacheOnDemand, decoder.Put())))
         return false;
-    return DecodeFirstFrame(factory.Get(), decoder.Get(), Bitmap, Background);
+    return DecodeFrame(factory.Get(), decoder.Get(), Bitmap, Background);
 }
 
 std::string WicFilePatterns() {
