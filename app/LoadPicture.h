@@ -9,6 +9,13 @@ class TBitmap;
 // the JPEG decoder, everything else to the main window's image plug-ins. A file that no
 // plug-in decodes, or no plug-in host at all, leaves Bitmap unchanged and raises nothing.
 // Errors of the readers (a file that cannot be opened or is rejected) are raised.
-// AutoOrient: a JPEG photo whose Exif orientation says it is turned or mirrored is shown the way
-// the camera was held (the setting "ExifOrientation").
-void LoadPicture(const std::string& FileName, TBitmap* Bitmap, bool AutoOrient = true);
+// What the settings of the fourth page change in the loading.
+struct TLoadOptions {
+    // A JPEG photo whose Exif orientation says it is turned or mirrored is shown the way the
+    // camera was held ("ExifOrientation").
+    bool AutoOrient = true;
+    // A file that no plug-in decodes goes on to the system's image decoders (PNG, GIF, TIFF,
+    // ...); one they cannot decode either still leaves Bitmap unchanged ("SystemDecoders").
+    bool SystemDecoders = true;
+};
+void LoadPicture(const std::string& FileName, TBitmap* Bitmap, const TLoadOptions& Options = {});

@@ -520,7 +520,7 @@ TEST_F(WallpaperChange, LoadPictureChoosesTheDecoderByExtension) {
         SCOPED_TRACE(c.Name);
         dir.Write(c.Name, *c.Data);
         TBitmap b;
-        LoadPicture(dir.Path() + c.Name, &b);
+        LoadPicture(dir.Path() + c.Name, &b, {.SystemDecoders = false}); // by extension alone, no system decoders
         EXPECT_EQ(b.GetWidth(), c.Width);
     }
 

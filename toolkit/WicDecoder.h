@@ -1,0 +1,21 @@
+#pragma once
+// Pictures through the system's own image decoders, the Windows Imaging Component (Windows only):
+// PNG, GIF, TIFF, ICO, JPEG XR and whatever codecs the system has installed (WebP, HEIC, AVIF).
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+
+class TBitmap;
+
+// Decodes the file (an ANSI name) into Bitmap as a 24-bit picture: the first frame (of a GIF, on
+// its logical screen), or an icon file's largest image, with transparent parts laid over
+// Background. False, and the bitmap unchanged, when no decoder of the system takes the file, it
+// is damaged, or the picture is too large for one buffer of ours.
+bool WicLoadFromFile(const std::string& FileName, TBitmap* Bitmap, COLORREF Background);
+// The same for a file's bytes in memory.
+bool WicLoadFromMemory(const void* Data, std::size_t Count, TBitmap* Bitmap, COLORREF Background);
+
+// The file patterns of the installed decoders for an open dialog's filter, "*.png;*.gif;...":
+// each pattern once, in the order the system lists its decoders. Empty when the system has none.
+std::string WicFilePatterns();

@@ -1,0 +1,321 @@
+#include "toolkit/WicDecoder.h"
+
+#include <wincodec.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cwctype>
+#include <utility>
+#include <vector>
+
+#include "toolkit/Bitmap.h"
+#include "toolkit/SafeSize.h"
+#include "toolkit/Text.h"
+
+namespace {
+
+// Owns one reference of a COM interface.
+template <class T> class TComRef {
+public:
+    TComRef() = default;
+    ~TComRef() { Reset(); }
+    TComRef(const TComRef&) = delete;
+    TComRef& operator=(const TComRef&) = delete;
+
+    T* Get() const { return FPtr; }
+    T* operator->() const { return FPtr; }
+    explicit operator bool() const { return FPtr != nullptr; }
+    // For the out-parameter of a call that hands us a reference.
+    T** Put() {
+        Reset();
+        return &FPtr;
+    }
+    void Reset() {
+        if (FPtr) FPtr->Release();
+        FPtr = nullptr;
+    }
+
+private:
+    T* FPtr = nullptr;
+};
+
+// COM on this thread for the length of one call, apartment-threaded as a window's thread wants
+// it. A thread that already chose the other model keeps it: WIC works in either.
+class TComApartment {
+public:
+    TComApartment() : FResult(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~TComApartment() {
+        if (SUCCEEDED(FResult)) CoUninitialize();
+    }
+    TComApartment(const TComApartment&) = delete;
+    TComApartment& operator=(const TComApartment&) = delete;
+
+private:
+    HRESULT FResult;
+};
+
+// A bitmap handle that is deleted unless someone takes it.
+class TOwnedBitmap {
+public:
+    explicit TOwnedBitmap(HBITMAP Handle) : FHandle(Handle) {}
+    ~TOwnedBitmap() {
+        if (FHandle) DeleteObject(FHandle);
+    }
+    TOwnedBitmap(const TOwnedBitmap&) = delete;
+    TOwnedBitmap& operator=(const TOwnedBitmap&) = delete;
+    HBITMAP Release() { return std::exchange(FHandle, nullptr); }
+
+private:
+    HBITMAP FHandle;
+};
+
+bool MakeFactory(TComRef<IWICImagingFactory>& Factory) {
+    return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IWICImagingFactory,
+                                      reinterpret_cast<void**>(Factory.Put())));
+}
+
+// Rows of the converted picture handed over per CopyPixels call: about a megabyte, so that a
+// large picture never needs a second full-size buffer beside the bitmap that keeps it.
+constexpr std::uint64_t StripBytes = 1 << 20;
+
+// Straight alpha over the background, rounded.
+inline std::uint8_t Over(unsigned Colour, unsigned Alpha, unsigned Back) {
+    return static_cast<std::uint8_t>((Colour * Alpha + Back * (255 - Alpha) + 127) / 255);
+}
+
+// A 16-bit value of a picture's metadata, by its query name.
+bool MetadataWord(IWICMetadataQueryReader* Query, const wchar_t* Name, UINT& Value) {
+    PROPVARIANT v;
+    PropVariantInit(&v);
+    const bool ok = SUCCEEDED(Query->GetMetadataByName(Name, &v)) && v.vt == VT_UI2;
+    if (ok) Value = v.uiVal;
+    PropVariantClear(&v);
+    return ok;
+}
+
+// where the frame lies in the picture. A GIF's frame may cover only part of its logical
+// screen; the rest is transparent, so it shows the background like any transparent part.
+struct TPlacement {
+    UINT Width, Height; // of the whole picture
+    UINT Left = 0, Top = 0;
+};
+
+TPlacement PlacementOf(IWICBitmapDecoder* Decoder, IWICBitmapFrameDecode* Frame, UINT Width,
+                       UINT Height) {
+    TPlacement p{Width, Height};
+    GUID container{};
+    if (FAILED(Decoder->GetContainerFormat(&container)) ||
+        !IsEqualGUID(container, GUID_ContainerFormatGif))
+        return p;
+    TComRef<IWICMetadataQueryReader> global, local;
+    UINT w = 0, h = 0, left = 0, top = 0;
+    if (FAILED(Decoder->GetMetadataQueryReader(global.Put())) ||
+        !MetadataWord(global.Get(), L"/logscrdesc/Width", w) ||
+        !MetadataWord(global.Get(), L"/logscrdesc/Height", h) || w == 0 || h == 0)
+        return p;
+    if (SUCCEEDED(Frame->GetMetadataQueryReader(local.Put()))) {
+        MetadataWord(local.Get(), L"/imgdesc/Left", left);
+        MetadataWord(local.Get(), L"/imgdesc/Top", top);
+    }
+    return {w, h, left, top};
+}
+
+// The frame to show: the first, except in an icon file, whose frames are one picture in several
+// sizes and whose first is often the smallest; there the largest.
+UINT IconFrame(IWICBitmapDecoder* Decoder, UINT Frames) {
+    GUID container{};
+    if (FAILED(Decoder->GetContainerFormat(&container)) ||
+        !IsEqualGUID(container, GUID_ContainerFormatIco))
+        return 0;
+    UINT best = 0;
+    std::uint64_t bestArea = 0;
+    for (UINT k = 0; k < Frames; ++k) {
+        TComRef<IWICBitmapFrameDecode> frame;
+        UINT w = 0, h = 0;
+        if (FAILED(Decoder->GetFrame(k, frame.Put())) || FAILED(frame->GetSize(&w, &h))) continue;
+        if (std::uint64_t{w} * h > bestArea) best = k, bestArea = std::uint64_t{w} * h;
+    }
+    return best;
+}
+
+// The chosen frame of the decoder into Bitmap. Nothing touches Bitmap before the whole picture is
+// in.
+bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, TBitmap* Bitmap,
+                 COLORREF Background) {
+    UINT frames = 0;
+    if (FAILED(Decoder->GetFrameCount(&frames)) || frames == 0) return false;
+    TComRef<IWICBitmapFrameDecode> frame;
+    if (FAILED(Decoder->GetFrame(IconFrame(Decoder, frames), frame.Put()))) return false;
+    UINT frameWidth = 0, frameHeight = 0;
+    if (FAILED(frame->GetSize(&frameWidth, &frameHeight)) || frameWidth == 0 || frameHeight == 0)
+        return false;
+    const TPlacement place = PlacementOf(Decoder, frame.Get(), frameWidth, frameHeight);
+    const UINT width = place.Width, height = place.Height;
+    // The part of the frame inside the picture (a frame may reach past the logical screen).
+    const UINT shownWidth = place.Left < width ? std::min(frameWidth, width - place.Left) : 0;
+    const UINT shownHeight =
+        shownWidth != 0 && place.Top < height ? std::min(frameHeight, height - place.Top) : 0;
+
+    // The sizes come from the file: refuse what would wrap or exceed one buffer of ours.
+    const auto row24 = tk::CheckedProduct({width, 3});
+    const auto row32 = tk::CheckedProduct({frameWidth, 4});
+    if (!row24 || !row32) return false;
+    const std::uint64_t stride = (*row24 + 3) & ~std::uint64_t{3};
+    if (!tk::CheckedProduct({stride, height})) return false;
+
+    TComRef<IWICFormatConverter> converter;
+    if (FAILED(Factory->CreateFormatConverter(converter.Put())) ||
+        FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA,
+                                     WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom)))
+        return false;
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = static_cast<LONG>(width);
+    info.bmiHeader.biHeight = static_cast<LONG>(height); // bottom-up, as every DIB of ours
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* sectionBits = nullptr;
+    TOwnedBitmap section(
+        CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &sectionBits, nullptr, 0));
+    if (!sectionBits) return false;
+    auto* bits = static_cast<std::uint8_t*>(sectionBits);
+    const std::uint8_t backB = GetBValue(Background), backG = GetGValue(Background),
+                       backR = GetRValue(Background);
+    if (shownWidth != width || shownHeight != height) {
+        for (UINT y = 0; y < height; ++y) {
+            std::uint8_t* dst = bits + stride * y;
+            for (UINT x = 0; x < width; ++x, dst += 3)
+                dst[0] = backB, dst[1] = backG, dst[2] = backR;
+        }
+    }
+
+    const std::uint64_t rowBytes = std::uint64_t{shownWidth} * 4;
+    const UINT strip = std::max<UINT>(
+        1, static_cast<UINT>(std::min<std::uint64_t>(StripBytes / *row32, shownHeight)));
+    std::vector<std::uint8_t> buffer(shownHeight ? static_cast<std::size_t>(rowBytes * strip) : 0);
+    for (UINT top = 0; top < shownHeight; top += strip) {
+        const UINT rows = std::min(strip, shownHeight - top);
+        const WICRect rect{0, static_cast<INT>(top), static_cast<INT>(shownWidth),
+                           static_cast<INT>(rows)};
+        if (FAILED(converter->CopyPixels(&rect, static_cast<UINT>(rowBytes),
+                                         static_cast<UINT>(rowBytes * rows), buffer.data())))
+            return false;
+        for (UINT r = 0; r < rows; ++r) {
+            const std::uint8_t* src = buffer.data() + rowBytes * r;
+            std::uint8_t* dst = bits + stride * (height - 1 - (place.Top + top + r)) +
+                                std::uint64_t{place.Left} * 3;
+            for (UINT x = 0; x < shownWidth; ++x, src += 4, dst += 3) {
+                const unsigned a = src[3];
+                if (a == 255) {
+                    dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+                } else {
+                    dst[0] = Over(src[0], a, backB);
+                    dst[1] = Over(src[1], a, backG);
+                    dst[2] = Over(src[2], a, backR);
+                }
+            }
+        }
+    }
+    GdiFlush(); // the section's bits are ours to write only until GDI uses the bitmap
+    Bitmap->SetPalette(nullptr);
+    Bitmap->SetHandle(section.Release());
+    return true;
+}
+
+// One pattern of a decoder's extension list, or nothing for an entry that could break a filter
+// ("|" separates its fields, ";" its patterns).
+std::wstring PatternOf(std::wstring Ext) {
+    const auto blank = [](wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; };
+    Ext.erase(Ext.begin(), std::find_if_not(Ext.begin(), Ext.end(), blank));
+    Ext.erase(std::find_if_not(Ext.rbegin(), Ext.rend(), blank).base(), Ext.end());
+    if (Ext.size() < 2 || Ext[0] != L'.') return {};
+    for (wchar_t c : Ext.substr(1))
+        if (c < 0x20 || blank(c) || wcschr(L"|;*?.\\/:\"<>", c)) return {};
+    return L"*" + Ext;
+}
+
+std::wstring LowerAscii(std::wstring S) {
+    for (wchar_t& c : S)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    return S;
+}
+
+} // namespace
+
+bool WicLoadFromFile(const std::string& FileName, TBitmap* Bitmap, COLORREF Background) {
+    if (!Bitmap || FileName.empty()) return false;
+    const std::wstring name = AnsiToWide(FileName);
+    if (name.empty()) return false;
+    TComApartment apartment;
+    TComRef<IWICImagingFactory> factory;
+    if (!MakeFactory(factory)) return false;
+    TComRef<IWICBitmapDecoder> decoder;
+    if (FAILED(factory->CreateDecoderFromFilename(name.c_str(), nullptr, GENERIC_READ,
+                                                  WICDecodeMetadataCacheOnDemand, decoder.Put())))
+        return false;
+    return DecodeFrame(factory.Get(), decoder.Get(), Bitmap, Background);
+}
+
+bool WicLoadFromMemory(const void* Data, std::size_t Count, TBitmap* Bitmap, COLORREF Background) {
+    const std::uint64_t count = Count; // a stream over memory holds at most 32 bits of bytes
+    if (!Bitmap || !Data || count == 0 || count > MAXDWORD) return false;
+    TComApartment apartment;
+    TComRef<IWICImagingFactory> factory;
+    if (!MakeFactory(factory)) return false;
+    TComRef<IWICStream> stream;
+    // The stream only reads the block, whatever its signature says.
+    if (FAILED(factory->CreateStream(stream.Put())) ||
+        FAILED(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(Data)),
+                                            static_cast<DWORD>(Count))))
+        return false;
+    TComRef<IWICBitmapDecoder> decoder;
+    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr,
+                                                WICDecodeMetadataCacheOnDemand, decoder.Put())))
+        return false;
+    return DecodeFrame(factory.Get(), decoder.Get(), Bitmap, Background);
+}
+
+std::string WicFilePatterns() {
+    TComApartment apartment;
+    TComRef<IWICImagingFactory> factory;
+    if (!MakeFactory(factory)) return {};
+    TComRef<IEnumUnknown> components;
+    if (FAILED(factory->CreateComponentEnumerator(WICDecoder, WICComponentEnumerateDefault,
+                                                  components.Put())))
+        return {};
+
+    std::wstring list;
+    std::vector<std::wstring> seen; // lower-cased: a filter's patterns ignore case
+    for (;;) {
+        TComRef<IUnknown> component;
+        ULONG fetched = 0;
+        if (components->Next(1, component.Put(), &fetched) != S_OK || fetched != 1) break;
+        TComRef<IWICBitmapCodecInfo> codec;
+        if (FAILED(component->QueryInterface(IID_IWICBitmapCodecInfo,
+                                             reinterpret_cast<void**>(codec.Put()))))
+            continue;
+        UINT length = 0;
+        if (FAILED(codec->GetFileExtensions(0, nullptr, &length)) || length == 0) continue;
+        std::vector<wchar_t> text(length + 1, L'\0');
+        if (FAILED(codec->GetFileExtensions(length, text.data(), &length))) continue;
+        text.back() = L'\0';
+        std::wstring all(text.data());
+        // Windows separates the extensions with ",", some systems with ";".
+        for (std::size_t start = 0; start <= all.size();) {
+            const std::size_t end = std::min(all.find_first_of(L",;", start), all.size());
+            const std::wstring pattern = PatternOf(all.substr(start, end - start));
+            start = end + 1;
+            if (pattern.empty()) continue;
+            const std::wstring key = LowerAscii(pattern);
+            if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+            seen.push_back(key);
+            if (!list.empty()) list += L';';
+            list += pattern;
+        }
+    }
+    return WideToUtf8(list);
+}
