@@ -1,11 +1,11 @@
 #include "app/LoadPicture.h"
 
-#include "app/Main.h"
 #include "app/PictureNames.h"
+#include "plugins/SusiePlugIn.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Jpeg.h"
 
-void LoadPicture(const std::string& FileName, TBitmap* Bitmap) {
+void LoadPicture(const std::string& FileName, TBitmap* Bitmap, TSusiePlugIn* PlugIns) {
     if (IsBitmapFile(FileName)) {
         // File names compare without regard to case: the upper-cased name opens the same file.
         Bitmap->LoadFromFile(DBCSUpperCase(FileName));
@@ -13,9 +13,7 @@ void LoadPicture(const std::string& FileName, TBitmap* Bitmap) {
         TJPEGImage jpeg;
         jpeg.LoadFromFile(FileName);
         Bitmap->Assign(&jpeg);
-    } else if (LVMAIN && LVMAIN->SusiePlugIn) {
-        // The host is gone after shutdown (the program may run on after a cancelled logoff):
-        // then there are no plug-ins, as when none decodes the file.
-        LVMAIN->SusiePlugIn->LoadFromFile(FileName, Bitmap);
+    } else if (PlugIns) {
+        PlugIns->LoadFromFile(FileName, Bitmap);
     }
 }

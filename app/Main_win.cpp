@@ -2,8 +2,6 @@
 
 #include "app/MainLayout.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 
 TLVMAIN* LVMAIN = nullptr;
@@ -71,7 +69,8 @@ void Apply(TLVMAIN* Form, TControl* C, const TControlSettings& S) {
 
 } // namespace
 
-TLVMAIN::TLVMAIN(TComponent* AOwner) : TForm(AOwner) {
+TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
+    : TForm(AOwner), FServices(Services) {
     LVMAIN = this;
     Name = "LVMAIN";
     ComponentState |= csLoading;
@@ -179,14 +178,10 @@ void TLVMAIN::WndProc(TMessage& Message) {
 
 void TLVMAIN::FormCreate(TObject*) {
     FForcedName.clear();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
     LoadPlugIns();
     LoadSettings();
     IsDirClick(this);
-    CBTNClick(this);
-    TimerTimer(this);
-    Timer->SetEnabled(!ActionF->GetChecked());
-    Stopping->SetCaption(Timer->GetEnabled() ? "一時停止" : "動作再開");
+    StartCountdown();
     if (!IconBoot->GetChecked()) Show();
 }
 

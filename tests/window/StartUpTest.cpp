@@ -293,7 +293,7 @@ TEST_F(StartUp, ShutdownReleasesTheHostAndACancelledLogoffNeverReachesIt) {
     const std::string picture = TestPicture();
     {
         TBitmap decoded;
-        LoadPicture(picture, &decoded);
+        LoadPicture(picture, &decoded, Form->SusiePlugIn);
         EXPECT_EQ(decoded.GetWidth(), 2);
     }
     EXPECT_NE(GetModuleHandleA("lvdecode.spi"), nullptr);
@@ -308,7 +308,7 @@ TEST_F(StartUp, ShutdownReleasesTheHostAndACancelledLogoffNeverReachesIt) {
     SendMessageW(Form->Handle(), WM_ENDSESSION, FALSE, 0);
     TBitmap untouched;
     untouched.SetSize(3, 3);
-    EXPECT_NO_THROW(LoadPicture(picture, &untouched));
+    EXPECT_NO_THROW(LoadPicture(picture, &untouched, Form->SusiePlugIn));
     EXPECT_EQ(untouched.GetWidth(), 3);
     EXPECT_EQ(untouched.GetHeight(), 3);
 
