@@ -4,11 +4,13 @@
 #include <string>
 
 class TBitmap;
+class TSusiePlugIn;
 
 // Bitmap files (".BMP", ".SYS") go to the bitmap's own reader, JPEG files (".JPG", ".JPEG") to
-// the JPEG decoder, everything else to the main window's image plug-ins. A file that no
-// plug-in decodes, or no plug-in host at all, leaves Bitmap unchanged and raises nothing.
-// Errors of the readers (a file that cannot be opened or is rejected) are raised.
+// the JPEG decoder, everything else to the image plug-ins of PlugIns. A file that no plug-in
+// decodes, or no plug-in host at all (null, as after the window's shutdown), leaves Bitmap
+// unchanged and raises nothing. Errors of the readers (a file that cannot be opened or is
+// rejected) are raised.
 // What the settings of the fourth page change in the loading.
 struct TLoadOptions {
     // A JPEG photo whose Exif orientation says it is turned or mirrored is shown the way the
@@ -18,4 +20,5 @@ struct TLoadOptions {
     // ...); one they cannot decode either still leaves Bitmap unchanged ("SystemDecoders").
     bool SystemDecoders = true;
 };
-void LoadPicture(const std::string& FileName, TBitmap* Bitmap, const TLoadOptions& Options = {});
+void LoadPicture(const std::string& FileName, TBitmap* Bitmap, TSusiePlugIn* PlugIns,
+                 const TLoadOptions& Options = {});

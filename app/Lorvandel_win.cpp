@@ -1,13 +1,9 @@
 // The program's main routine.
-#include <cstdlib>
-#include <ctime>
-
 #include "app/Main.h"
 
 int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int) {
     Application->Initialize();
     Application->Icon.LoadFromResourceName(Instance, L"MAINICON");
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
     Application->ShowMainForm = false;
     // No task-bar button while no window is visible.
     ShowWindow(Application->Handle(), SW_HIDE);

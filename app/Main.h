@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/SystemServices.h"
 #include "plugins/SusiePlugIn.h"
 #include "shell/BrowsDlg.h"
 #include "shell/NumEdit.h"
@@ -16,7 +17,8 @@
 
 class TLVMAIN : public TForm {
 public:
-    explicit TLVMAIN(TComponent* AOwner);
+    // Services: what the window asks of the system (the desktop, the registry).
+    explicit TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services = lv::SystemServices());
     ~TLVMAIN() override;
     std::string ClassName() const override { return "TLVMAIN"; }
 
@@ -103,23 +105,20 @@ public:
     void SaveSettings();
     // Loads the image plug-ins and builds the open dialog's filter from them.
     void LoadPlugIns();
+    // Resets the countdown, runs one tick and starts the timer unless paused.
+    void StartCountdown();
 
 protected:
     void WndProc(TMessage& Message) override;
 
 private:
-    friend class TMainCountdownView;
-    friend class TMainSettingsView;
+    // The countdown's and the settings store's views of the window.
+    class TMainCountdownView;
+    class TMainSettingsView;
     // The shutdown work of both close handlers.
     void ShutDown();
 
-    // --- the wallpaper change (app/MainWallpaper_win.cpp) ---
-    friend struct TWallpaperSeam;
-    // The system's side of a change; tests put stand-ins here (empty: the system's own).
-    std::function<std::string()> FWindowsDirectory;
-    std::function<bool(const std::string&)> FSetDeskWallpaper;
-    // --- end of the wallpaper change ---
-
+    lv::TSystemServices& FServices;
     std::int32_t FCountDown = 0;
     std::string FLastWall;
     std::string FForcedName;

@@ -3,7 +3,7 @@
 #include "app/Main.h"
 
 // The countdown's view of the window.
-class TMainCountdownView : public lv::TCountdownView {
+class TLVMAIN::TMainCountdownView : public lv::TCountdownView {
 public:
     explicit TMainCountdownView(TLVMAIN& Form) : F(Form) {}
     std::int32_t& CountDown() override { return F.FCountDown; }
@@ -40,6 +40,11 @@ void TLVMAIN::ActionFClick(TObject*) {
 void TLVMAIN::StoppingClick(TObject*) {
     TMainCountdownView view(*this);
     lv::StoppingClick(view);
+}
+
+void TLVMAIN::StartCountdown() {
+    TMainCountdownView view(*this);
+    lv::StartCountdown(view);
 }
 
 void TLVMAIN::TaskTrayDblClick(TObject*, TMouseButton) {

@@ -20,7 +20,7 @@ bool FileExists(const std::string& Name) {
 
 // The store's view of the window: the controls themselves, so that setting a check box or a
 // mode button raises its click handler exactly as a user's click would.
-class TMainSettingsView : public lv::TSettingsView {
+class TLVMAIN::TMainSettingsView : public lv::TSettingsView {
 public:
     explicit TMainSettingsView(TLVMAIN& Form) : F(Form) {}
 
@@ -93,26 +93,26 @@ private:
 };
 
 void TLVMAIN::LoadSettings() {
-    auto root = sys::CurrentUserKey();
+    auto root = FServices.CurrentUserKey();
     TMainSettingsView view(*this);
     lv::LoadSettings(*root, view, FileExists);
 }
 
 void TLVMAIN::SaveSettings() {
-    auto root = sys::CurrentUserKey();
+    auto root = FServices.CurrentUserKey();
     TMainSettingsView view(*this);
     lv::SaveSettings(*root, view);
 }
 
 void TLVMAIN::RRandomClick(TObject*) {
-    auto root = sys::CurrentUserKey();
+    auto root = FServices.CurrentUserKey();
     lv::RRandomClick(*root);
 }
 
 void TLVMAIN::LoadPlugIns() {
     std::string folder;
     {
-        auto root = sys::CurrentUserKey();
+        auto root = FServices.CurrentUserKey();
         folder = lv::ReadViewerPluginPath(*root);
     }
     if (!folder.empty() && !sys::EndsWithDelimiter(folder)) folder += '\\';

@@ -8,8 +8,6 @@
 #include "app/Selection.h"
 #include "app/Wallpaper.h"
 #include "dib/LmDIB.h"
-#include "sys/Registry.h"
-#include "sys/Wallpaper.h"
 #include "toolkit/Bitmap.h"
 
 namespace {
@@ -47,7 +45,7 @@ void TLVMAIN::GetFileName(std::string& Result) {
     // A forced pick builds no candidates, so the candidate list keeps what it held.
     const bool forced = !FForcedName.empty();
     std::vector<std::string> candidates;
-    auto root = sys::CurrentUserKey();
+    auto root = FServices.CurrentUserKey();
     Result = lv::GetFileName(*root, in, FForcedName, candidates, Random());
     if (forced) return;
     TStrings& lst = Lst->Items();
@@ -67,7 +65,7 @@ void TLVMAIN::SetWall(TObject*) {
         bool decoded = false;
         if (ForceSize->GetChecked()) {
             TBitmap target, picture;
-            LoadPicture(name, &picture);
+            LoadPicture(name, &picture, SusiePlugIn);
             target.SetWidth(UpDown2->GetPosition());
             target.SetHeight(UpDown3->GetPosition());
             // Squeezed or stretched to the whole target; the aspect ratio is not kept.
@@ -78,23 +76,21 @@ void TLVMAIN::SetWall(TObject*) {
             dib.LoadFromFile(name);
         } else {
             TBitmap bitmap;
-            LoadPicture(name, &bitmap);
+            LoadPicture(name, &bitmap, SusiePlugIn);
             dib.Assign(&bitmap);
             decoded = true;
         }
         if (WritesTempWallpaper(dib.GetPaletteSize(), reduce, decoded)) {
             if (reduce) dib.ConvertTo8Bit();
-            wallpaper = TempWallpaperPath(FWindowsDirectory ? FWindowsDirectory()
-                                                            : sys::WindowsDirectory());
+            wallpaper = TempWallpaperPath(FServices.WindowsDirectory());
             // Written beside the old file and put in its place only when complete, so the
             // desktop never points at a half-written picture.
             dib.SaveToFile(wallpaper);
         }
     }
 
-    const bool set =
-        FSetDeskWallpaper ? FSetDeskWallpaper(wallpaper) : sys::SetDeskWallpaper(wallpaper);
-    if (!set) throw Exception("Cannot set the desktop wallpaper to \"" + wallpaper + "\".");
+    if (!FServices.SetDeskWallpaper(wallpaper))
+        throw Exception("Cannot set the desktop wallpaper to \"" + wallpaper + "\".");
     Application->ProcessMessages();
 }
 
@@ -108,7 +104,7 @@ void TLVMAIN::ListBoxClick(TObject*) {
     // The readers leave the bitmap as it was when they reject a file: the preview keeps its
     // last picture then.
     TBitmap* shown = LMImage->Bitmap();
-    LoadPicture(ListBox->Items()[index], shown);
+    LoadPicture(ListBox->Items()[index], shown, SusiePlugIn);
     LMImage->Invalidate();
     LMImage->SetVisible(true);
 }

@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 namespace lv {
@@ -38,20 +39,57 @@ bool ListIndex(const std::string& name, int& index) {
     return true;
 }
 
-void LoadList(TRegIniFile& store, TSettingsView& view, const TFileExists& fileExists) {
-    const int count = store.ReadInteger(List, "ListCount", -1);
+// The store while loading: a value of the wrong kind reads as its default and the load goes on,
+// so that the next save keeps everything else the user had; the first such error is raised
+// once the load is complete.
+class TLoadReader {
+public:
+    explicit TLoadReader(TRegIniFile& Store) : FStore(Store) {}
+
+    std::string String(const std::string& Section, const std::string& Ident,
+                       const std::string& Default) {
+        return Read(Default, [&] { return FStore.ReadString(Section, Ident, Default); });
+    }
+    int Integer(const std::string& Section, const std::string& Ident, int Default) {
+        return Read(Default, [&] { return FStore.ReadInteger(Section, Ident, Default); });
+    }
+    bool Bool(const std::string& Section, const std::string& Ident, bool Default) {
+        return Read(Default, [&] { return FStore.ReadBool(Section, Ident, Default); });
+    }
+    std::vector<std::string> Names(const std::string& Section) {
+        return FStore.ReadSection(Section);
+    }
+    void RaiseFirstError() {
+        if (FFirstError) std::rethrow_exception(FFirstError);
+    }
+
+private:
+    template <class T, class F> T Read(const T& Default, F read) {
+        try {
+            return read();
+        } catch (const ERegistryException&) {
+            if (!FFirstError) FFirstError = std::current_exception();
+            return Default;
+        }
+    }
+    TRegIniFile& FStore;
+    std::exception_ptr FFirstError;
+};
+
+void LoadList(TLoadReader& store, TSettingsView& view, const TFileExists& fileExists) {
+    const int count = store.Integer(List, "ListCount", -1);
     if (count <= 0) return;
     // Visit only the entries the section really holds, in index order: a stored count far
     // beyond them must not turn into billions of reads of missing values.
     std::vector<int> indices;
-    for (const std::string& name : store.ReadSection(List)) {
+    for (const std::string& name : store.Names(List)) {
         int i;
         if (ListIndex(name, i) && i < count) indices.push_back(i);
     }
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
     for (int i : indices) {
-        const std::string entry = store.ReadString(List, ListName(i), NoEntry);
+        const std::string entry = store.String(List, ListName(i), NoEntry);
         if (entry != NoEntry && fileExists(entry)) view.AddListEntry(entry);
     }
 }
@@ -59,33 +97,35 @@ void LoadList(TRegIniFile& store, TSettingsView& view, const TFileExists& fileEx
 } // namespace
 
 void LoadSettings(sys::TRegKey& Root, TSettingsView& View, const TFileExists& FileExists) {
-    TRegIniFile store(Root, StoreKey);
+    TRegIniFile file(Root, StoreKey);
+    TLoadReader store(file);
 
-    View.SetTop(store.ReadInteger(Window, "Top", View.GetTop()));
-    View.SetLeft(store.ReadInteger(Window, "Left", View.GetLeft()));
+    View.SetTop(store.Integer(Window, "Top", View.GetTop()));
+    View.SetLeft(store.Integer(Window, "Left", View.GetLeft()));
 
-    View.SetIsDir(store.ReadBool(File, "IsDir", View.GetIsDir()));
-    View.SetDirName(store.ReadString(File, "DirName", View.GetDirName()));
+    View.SetIsDir(store.Bool(File, "IsDir", View.GetIsDir()));
+    View.SetDirName(store.String(File, "DirName", View.GetDirName()));
 
     LoadList(store, View, FileExists);
 
-    View.SetInterval(Low16(store.ReadInteger(Grobal, "Interval", View.GetInterval())));
-    View.SetRRandom(store.ReadBool(Grobal, "RRandom", View.GetRRandom()));
-    View.SetRRandom2(store.ReadBool(Grobal, "RRandom2", View.GetRRandom2()));
-    View.SetRUp(store.ReadBool(Grobal, "RUp", View.GetRUp()));
-    View.SetRDown(store.ReadBool(Grobal, "RDown", View.GetRDown()));
-    View.SetLastWall(store.ReadString(Grobal, "LastWall", UnknownWall));
-    View.SetMore256(store.ReadBool(Grobal, "More256", View.GetMore256()));
-    View.SetForceSize(store.ReadBool(Grobal, "Sized", View.GetForceSize()));
-    View.SetPaused(store.ReadBool(Grobal, "Action", View.GetPaused()));
-    View.SetIconBoot(store.ReadBool(Grobal, "IconBoot", View.GetIconBoot()));
-    View.SetFWidth(Low16(store.ReadInteger(Grobal, "FWidth", View.ScreenWidth())));
-    View.SetFHeight(Low16(store.ReadInteger(Grobal, "FHeight", View.ScreenHeight())));
-    const int page = store.ReadInteger(Grobal, "ActivePage", 1);
+    View.SetInterval(Low16(store.Integer(Grobal, "Interval", View.GetInterval())));
+    View.SetRRandom(store.Bool(Grobal, "RRandom", View.GetRRandom()));
+    View.SetRRandom2(store.Bool(Grobal, "RRandom2", View.GetRRandom2()));
+    View.SetRUp(store.Bool(Grobal, "RUp", View.GetRUp()));
+    View.SetRDown(store.Bool(Grobal, "RDown", View.GetRDown()));
+    View.SetLastWall(store.String(Grobal, "LastWall", UnknownWall));
+    View.SetMore256(store.Bool(Grobal, "More256", View.GetMore256()));
+    View.SetForceSize(store.Bool(Grobal, "Sized", View.GetForceSize()));
+    View.SetPaused(store.Bool(Grobal, "Action", View.GetPaused()));
+    View.SetIconBoot(store.Bool(Grobal, "IconBoot", View.GetIconBoot()));
+    View.SetFWidth(Low16(store.Integer(Grobal, "FWidth", View.ScreenWidth())));
+    View.SetFHeight(Low16(store.Integer(Grobal, "FHeight", View.ScreenHeight())));
+    const int page = store.Integer(Grobal, "ActivePage", 1);
     if (page >= 1 && page <= 3) View.SetActivePage(page);
 
     View.SetFWidthMax(View.ScreenWidth());
     View.SetFHeightMax(View.ScreenHeight());
+    store.RaiseFirstError();
 }
 
 void SaveSettings(sys::TRegKey& Root, TSettingsView& View) {

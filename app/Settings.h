@@ -82,7 +82,9 @@ public:
 using TFileExists = std::function<bool(const std::string&)>;
 
 // Reads every setting into the view, in the order that makes the controls' side effects come
-// out right. Registry errors raise ERegistryException.
+// out right. A value that is missing or cannot be read gives its default. A value of the
+// wrong kind gives its default too and the load goes on; then the first such error is raised
+// as ERegistryException. A store key that cannot be opened or created raises at once.
 void LoadSettings(sys::TRegKey& Root, TSettingsView& View, const TFileExists& FileExists);
 // Writes every setting from the view.
 void SaveSettings(sys::TRegKey& Root, TSettingsView& View);

@@ -3,6 +3,7 @@
 #include "sys/AnsiText.h"
 
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct TMemoryRegistry::TNode {
     std::map<std::string, std::pair<std::string, TRegData>> Values;
     bool Deleted = false;
     bool WritesDenied = false;
+    bool ReadsDenied = false;
+    std::set<std::string> UnreadableValues; // folded names
 };
 
 namespace {
@@ -103,6 +106,7 @@ public:
         long status;
         auto node = Walk(FNode, Path, CanCreate, status);
         if (!node) return status;
+        if (node->ReadsDenied) return regAccessDenied;
         Key = std::make_unique<TMemoryKey>(node, FReads);
         return regSuccess;
     }
@@ -112,6 +116,7 @@ public:
         if (FNode->Deleted) return regKeyDeleted;
         auto it = FNode->Values.find(FoldCase(Name));
         if (it == FNode->Values.end()) return regNotFound;
+        if (FNode->UnreadableValues.count(it->first)) return regAccessDenied;
         Data = it->second.second;
         return regSuccess;
     }
@@ -214,6 +219,16 @@ bool TMemoryRegistry::KeyExists(const std::string& Path) const {
 void TMemoryRegistry::DenyWrites(const std::string& Path) {
     long status;
     if (auto node = Walk(FRoot, Path, true, status)) DenyBelow(*node);
+}
+
+void TMemoryRegistry::DenyReads(const std::string& Path, const std::string& Name) {
+    long status;
+    auto node = Walk(FRoot, Path, true, status);
+    if (!node) return;
+    if (Name.empty())
+        node->ReadsDenied = true;
+    else
+        node->UnreadableValues.insert(FoldCase(Name));
 }
 
 std::size_t TMemoryRegistry::ValueReads() const {

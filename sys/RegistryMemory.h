@@ -26,6 +26,9 @@ public:
     bool KeyExists(const std::string& Path) const;
     // Makes every later write below Path fail with regAccessDenied.
     void DenyWrites(const std::string& Path);
+    // Makes opening the existing key at Path fail with regAccessDenied; with a Name, reading
+    // only that value of the key fails so.
+    void DenyReads(const std::string& Path, const std::string& Name = {});
 
     // Number of QueryValue calls so far, to show how much a caller reads.
     std::size_t ValueReads() const;

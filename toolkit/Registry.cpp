@@ -52,7 +52,8 @@ TRegIniFile::TRegIniFile(sys::TRegKey& Root, const std::string& FileName) : FFil
 std::unique_ptr<sys::TRegKey> TRegIniFile::OpenSection(const std::string& Section, bool Create) {
     std::unique_ptr<sys::TRegKey> key;
     const long status = FKey->OpenKey(Section, Create, !Create, key);
-    if (status == sys::regNotFound && !Create) return nullptr;
+    // A section that cannot be read (missing, access denied, ...) reads as its defaults.
+    if (status != sys::regSuccess && !Create) return nullptr;
     if (status != sys::regSuccess)
         Fail(std::string(Create ? "Failed to create key " : "Failed to open key ") + FFileName +
                  "\\" + Section,
@@ -63,11 +64,8 @@ std::unique_ptr<sys::TRegKey> TRegIniFile::OpenSection(const std::string& Sectio
 bool TRegIniFile::QueryValue(const std::string& Section, const std::string& Ident,
                              sys::TRegData& Data) {
     auto key = OpenSection(Section, false);
-    if (!key) return false;
-    const long status = key->QueryValue(Ident, Data);
-    if (status == sys::regNotFound) return false;
-    if (status != sys::regSuccess) Fail("Failed to get data for " + Quoted(Ident), *key, status);
-    return true;
+    // A value that cannot be read reads as its default, as a missing one does.
+    return key && key->QueryValue(Ident, Data) == sys::regSuccess;
 }
 
 bool TRegIniFile::TryReadString(const std::string& Section, const std::string& Ident,
@@ -125,23 +123,17 @@ void TRegIniFile::EraseSection(const std::string& Section) {
 std::vector<std::string> TRegIniFile::ReadSection(const std::string& Section) {
     std::vector<std::string> names;
     auto key = OpenSection(Section, false);
-    if (!key) return names;
-    const long status = key->ValueNames(names);
-    if (status != sys::regSuccess)
-        Fail("Failed to list the values of " + FFileName + "\\" + Section, *key, status);
+    if (!key || key->ValueNames(names) != sys::regSuccess) names.clear();
     return names;
 }
 
 std::string ReadRegistryString(sys::TRegKey& Root, const std::string& KeyPath,
                                const std::string& Name) {
+    // A key or value that is missing or cannot be read gives the empty text.
     std::unique_ptr<sys::TRegKey> key;
-    long status = Root.OpenKey(KeyPath, false, true, key);
-    if (status == sys::regNotFound) return {};
-    if (status != sys::regSuccess) Fail("Failed to open key " + KeyPath, Root, status);
+    if (Root.OpenKey(KeyPath, false, true, key) != sys::regSuccess) return {};
     sys::TRegData data;
-    status = key->QueryValue(Name, data);
-    if (status == sys::regNotFound) return {};
-    if (status != sys::regSuccess) Fail("Failed to get data for " + Quoted(Name), *key, status);
+    if (key->QueryValue(Name, data) != sys::regSuccess) return {};
     std::string text;
     if (!StringFromData(data, text))
         throw ERegistryException("Invalid data type for " + Quoted(Name));

@@ -21,8 +21,9 @@ public:
 
     const std::string& FileName() const { return FFileName; }
 
-    // Each access opens its section and closes it again. A missing section or value reads
-    // as the default; a value of a type other than a string raises ERegistryException.
+    // Each access opens its section and closes it again. A section or value that is missing
+    // or cannot be read (access denied, ...) reads as the default; only a value of a type other
+    // than a string raises ERegistryException.
     std::string ReadString(const std::string& Section, const std::string& Ident,
                            const std::string& Default);
     // The default also when the text is no decimal integer of 32 bits.
@@ -39,7 +40,7 @@ public:
 
     // Deletes the section with everything below it; a missing section is no error.
     void EraseSection(const std::string& Section);
-    // The names of the section's values; none when the section is missing.
+    // The names of the section's values; none when the section is missing or unreadable.
     std::vector<std::string> ReadSection(const std::string& Section);
 
 private:
@@ -56,7 +57,8 @@ private:
 };
 
 // Reads one string value of an existing key without creating anything: empty when the key or
-// the value is missing. Raises ERegistryException for a value that is not a string.
+// the value is missing or cannot be read. Raises ERegistryException for a value that is not a
+// string.
 std::string ReadRegistryString(sys::TRegKey& Root, const std::string& KeyPath,
                                const std::string& Name);
 

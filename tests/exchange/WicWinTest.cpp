@@ -317,10 +317,10 @@ TEST(Wic, FilesByAnsiNameAndThroughThePictureLoader) {
     // The loader asks the system's decoders only when told to; transparent parts then show the
     // desktop's background colour.
     TBitmap off;
-    LoadPicture(name, &off, {.SystemDecoders = false});
+    LoadPicture(name, &off, nullptr, {.SystemDecoders = false});
     EXPECT_TRUE(off.GetEmpty());
     TBitmap on;
-    LoadPicture(name, &on);
+    LoadPicture(name, &on, nullptr);
     ASSERT_EQ(on.GetWidth(), 3);
     EXPECT_EQ(PixelOf(on, 1, 0), GetSysColor(COLOR_BACKGROUND));
 }

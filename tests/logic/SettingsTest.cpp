@@ -2,6 +2,8 @@
 
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FakeWindow.h"
 #include "app/Settings.h"
@@ -206,16 +208,78 @@ TEST_F(SettingsTest, NumbersKeepTheirLow16BitsAndBadOnesTheirDefaults) {
     }
 }
 
-TEST_F(SettingsTest, AValueOfAnotherTypeStopsTheLoadThere) {
+TEST_F(SettingsTest, AValueOfAnotherTypeIsReportedAndTheRestStillLoadsAndIsSaved) {
     Put("Window", "Top", "7");
-    Put("Grobal", "RUp", "1");
+    Put("List", "ListCount", "2");
+    Put("List", "List0", "C:\\a.bmp");
+    Put("List", "List1", "C:\\c.bmp");
+    for (auto [name, text] : {std::pair<const char*, const char*>{"More256", "1"},
+                              {"Sized", "1"},
+                              {"FWidth", "400"},
+                              {"LastWall", "C:\\w.bmp"},
+                              {"RRandom2", "1"}})
+        Put("Grobal", name, text);
     Put("History", "x", "1");
     Reg.SetValue(Store + "\\Grobal", "Interval", sys::regDWord, std::string("\x0F\0\0\0", 4));
+    Reg.SetValue(Store + "\\Grobal", "Action", sys::regBinary, "\x01");
     FakeWindow w(*Root);
-    EXPECT_THROW(lv::LoadSettings(*Root, w, Exists), ERegistryException);
-    EXPECT_EQ(w.Top, 7);                    // applied before the bad value
-    EXPECT_FALSE(w.Modes[FakeWindow::mUp]); // never reached
+    try {
+        lv::LoadSettings(*Root, w, Exists);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.Message(), "Invalid data type for 'Interval'"); // the first one
+    }
+    // Everything else is loaded; the bad values read as their defaults.
+    EXPECT_EQ(w.Top, 7);
+    EXPECT_EQ(w.List, (std::vector<std::string>{"C:\\a.bmp", "C:\\c.bmp"}));
+    EXPECT_EQ(w.Interval, 10);
+    EXPECT_FALSE(w.Paused);
+    EXPECT_TRUE(w.Modes[FakeWindow::mRandom2]);
+    EXPECT_TRUE(w.More256);
+    EXPECT_TRUE(w.ForceSize);
+    EXPECT_EQ(w.FWidth, 400);
+    EXPECT_EQ(w.LastWall, "C:\\w.bmp");
+    EXPECT_EQ(w.FWidthMax, 1280);
     EXPECT_TRUE(Reg.KeyExists(Store + "\\History"));
+
+    // The close keeps what the user had and writes the bad values back as text.
+    lv::SaveSettings(*Root, w);
+    EXPECT_EQ(Stored("Grobal", "More256"), "1");
+    EXPECT_EQ(Stored("Grobal", "Sized"), "1");
+    EXPECT_EQ(Stored("Grobal", "FWidth"), "400");
+    EXPECT_EQ(Stored("Grobal", "LastWall"), "C:\\w.bmp");
+    EXPECT_EQ(Stored("List", "ListCount"), "2");
+    EXPECT_EQ(Stored("Grobal", "Interval"), "10");
+    EXPECT_EQ(Stored("Grobal", "Action"), "0");
+    FakeWindow again = Loaded();
+    EXPECT_EQ(again.FWidth, 400);
+}
+
+TEST_F(SettingsTest, AValueOrSectionThatCannotBeReadGivesItsDefault) {
+    Put("Window", "Top", "7");
+    Put("File", "IsDir", "1");
+    Put("List", "ListCount", "1");
+    Put("List", "List0", "C:\\a.bmp");
+    Put("Grobal", "Interval", "25");
+    Put("Grobal", "More256", "1");
+    Reg.DenyReads(Store + "\\Window");
+    Reg.DenyReads(Store + "\\List");
+    Reg.DenyReads(Store + "\\Grobal", "Interval");
+    FakeWindow w(*Root);
+    EXPECT_NO_THROW(lv::LoadSettings(*Root, w, Exists));
+    EXPECT_EQ(w.Top, 100);
+    EXPECT_TRUE(w.List.empty());
+    EXPECT_EQ(w.Interval, 10);
+    // The readable values around them load as usual.
+    EXPECT_TRUE(w.IsDir);
+    EXPECT_TRUE(w.More256);
+
+    Reg.DenyReads(lv::ViewerKey);
+    EXPECT_EQ(lv::ReadViewerPluginPath(*Root), "");
+    TRegIniFile store(*Root, lv::StoreKey);
+    Reg.DenyReads(Store + "\\History", "C:\\x.bmp");
+    Put("History", "C:\\x.bmp", "1");
+    EXPECT_FALSE(lv::IsShown(store, "C:\\x.bmp"));
 }
 
 TEST_F(SettingsTest, HistoryOperationsAndTheModeButtonsErase) {

@@ -12,26 +12,32 @@
 #include "BmpFixture.h"
 #include "app/LoadPicture.h"
 #include "app/Main.h"
+#include "app/Settings.h"
 #include "app/Wallpaper.h"
 #include "dib/LmDIB.h"
 #include "exchange/JpegFixture.h"
 #include "plugins/TestFolder.h"
+#include "sys/RegistryMemory.h"
 #include "sys/Wallpaper.h"
 #include "toolkit/Bitmap.h"
 
-// The window's private side that these tests stand in for or look at.
-struct TWallpaperSeam {
-    static void WindowsDirectory(TLVMAIN& F, std::function<std::string()> Dir) {
-        F.FWindowsDirectory = std::move(Dir);
+namespace {
+
+// The system as the window sees it: the real desktop unless a test stands in for a part, and a
+// registry in memory, so that the window's saved "LastWall" shows what it holds.
+struct TTestSystem : lv::TSystemServices {
+    std::function<std::string()> Dir;
+    std::function<bool(const std::string&)> Set;
+    std::unique_ptr<sys::TMemoryRegistry> Registry = std::make_unique<sys::TMemoryRegistry>();
+
+    std::string WindowsDirectory() override { return Dir ? Dir() : sys::WindowsDirectory(); }
+    bool SetDeskWallpaper(const std::string& File) override {
+        return Set ? Set(File) : sys::SetDeskWallpaper(File);
     }
-    static void SetDeskWallpaper(TLVMAIN& F, std::function<bool(const std::string&)> Set) {
-        F.FSetDeskWallpaper = std::move(Set);
-    }
-    static std::string& LastWall(TLVMAIN& F) { return F.FLastWall; }
-    static std::int32_t& CountDown(TLVMAIN& F) { return F.FCountDown; }
+    std::unique_ptr<sys::TRegKey> CurrentUserKey() override { return Registry->Root(); }
 };
 
-namespace {
+TTestSystem System;
 
 using fixture::Bytes;
 
@@ -154,7 +160,7 @@ protected:
         Application->Initialize();
         Application->ErrorBoxHook = [](const std::string& m) { Errors.push_back(m); };
         if (!Pictures) Pictures = new TPictures;
-        Form = new TLVMAIN(Application);
+        Form = new TLVMAIN(Application, System);
         Form->HandleNeeded();
         // The decoding plug-in beside this program, whether or not the window loaded it.
         if (!Form->SusiePlugIn) Form->SusiePlugIn = new TSusiePlugIn(Form);
@@ -168,8 +174,8 @@ protected:
     }
     void SetUp() override {
         Errors.clear();
-        TWallpaperSeam::WindowsDirectory(*Form, nullptr);
-        TWallpaperSeam::SetDeskWallpaper(*Form, nullptr);
+        System.Dir = nullptr;
+        System.Set = nullptr;
         Form->Timer->SetEnabled(false);
         // Whatever the saved settings said: the list mode, descending, an empty list.
         Form->IsDir->SetChecked(false);
@@ -177,7 +183,7 @@ protected:
         Form->RDOWN->SetChecked(true);
         Form->ForceSize->SetChecked(false);
         Form->more256->SetChecked(false);
-        TWallpaperSeam::LastWall(*Form) = "*unknown*";
+        SetLastWall("*unknown*");
         std::remove(TempPath().c_str());
     }
 
@@ -190,8 +196,25 @@ protected:
         Form->UpDown2->SetPosition(W);
         Form->UpDown3->SetPosition(H);
         Form->SetWall(nullptr);
-        EXPECT_EQ(TWallpaperSeam::LastWall(*Form), File);
+        EXPECT_EQ(LastWall(), File);
         return sys::GetDeskWallpaper();
+    }
+
+    // The last wallpaper as the window saves it.
+    static std::string LastWall() {
+        Form->SaveSettings();
+        sys::TRegData d;
+        if (!System.Registry->GetValue(std::string(lv::StoreKey) + "\\Grobal", "LastWall", d))
+            return "(missing)";
+        return d.Bytes.substr(0, d.Bytes.find('\0'));
+    }
+    // A last wallpaper as a start with it saved gives it; nothing else of the window changes,
+    // since the store holds nothing else.
+    static void SetLastWall(const std::string& File) {
+        System.Registry = std::make_unique<sys::TMemoryRegistry>();
+        System.Registry->SetValue(std::string(lv::StoreKey) + "\\Grobal", "LastWall", sys::regSz,
+                                  File + '\0');
+        Form->LoadSettings();
     }
 
     static TLVMAIN* Form;
@@ -303,25 +326,25 @@ TEST_F(WallpaperChange, UndecodableFileGivesABlankForcedPictureOrAnError) {
 }
 
 TEST_F(WallpaperChange, OnePictureIsAskedForTenTimesAndSetAgain) {
-    TWallpaperSeam::SetDeskWallpaper(*Form, [&](const std::string&) { return true; });
+    System.Set = [&](const std::string&) { return true; };
     Form->ListBox->Items().Add(Pictures->Bmp24);
-    TWallpaperSeam::LastWall(*Form) = Pictures->Bmp24;
+    SetLastWall(Pictures->Bmp24);
     // Each selection with a single candidate fills the candidate list afresh.
     Form->Lst->Items().Add("stale");
     Form->SetWall(nullptr);
-    EXPECT_EQ(TWallpaperSeam::LastWall(*Form), Pictures->Bmp24);
+    EXPECT_EQ(LastWall(), Pictures->Bmp24);
     ASSERT_EQ(Form->Lst->Items().Count(), 1);
     EXPECT_EQ(Form->Lst->Items()[0], Pictures->Bmp24);
 }
 
 TEST_F(WallpaperChange, FailedWriteKeepsTheOldWallpaperFile) {
     testfolder::TTempDir windows;
-    TWallpaperSeam::WindowsDirectory(*Form, [&] { return windows.Path(); });
+    System.Dir = [&] { return windows.Path(); };
     std::vector<std::string> set;
-    TWallpaperSeam::SetDeskWallpaper(*Form, [&](const std::string& f) {
+    System.Set = [&](const std::string& f) {
         set.push_back(f);
         return true;
-    });
+    };
 
     // No TEMP folder: the file cannot be created, and the folder is not made behind the user.
     try {
@@ -379,13 +402,16 @@ TEST_F(WallpaperChange, FailedWriteKeepsTheOldWallpaperFile) {
 
 TEST_F(WallpaperChange, RefusedWallpaperStopsTheCountdownWithAnErrorBox) {
     std::string refused;
-    TWallpaperSeam::SetDeskWallpaper(*Form, [&](const std::string& f) {
+    System.Set = [&](const std::string& f) {
         refused = f;
         return false;
-    });
+    };
     Form->ListBox->Items().Add(Pictures->Bmp24);
-    Form->Label4->SetCaption("0分1秒");
-    TWallpaperSeam::CountDown(*Form) = 1;
+    // One second left of a one-minute interval.
+    Form->UpDown->SetPosition(1);
+    Form->CBTNClick(nullptr);
+    for (int i = 0; i < 60; ++i) Form->TimerTimer(nullptr);
+    ASSERT_EQ(Form->Label4->GetCaption(), "0分1秒");
     Form->Timer->SetEnabled(true);
     // The next tick of the real timer runs the change; its error goes to the error box.
     for (DWORD end = GetTickCount() + 3000; Errors.empty() && GetTickCount() < end;) {
@@ -396,14 +422,17 @@ TEST_F(WallpaperChange, RefusedWallpaperStopsTheCountdownWithAnErrorBox) {
     EXPECT_EQ(Errors[0], "Cannot set the desktop wallpaper to \"" + Pictures->Bmp24 + "\".");
     EXPECT_EQ(refused, Pictures->Bmp24);
     EXPECT_FALSE(Form->Timer->GetEnabled());
-    EXPECT_EQ(TWallpaperSeam::CountDown(*Form), 0);
     EXPECT_EQ(Form->Label4->GetCaption(), "0分1秒");
     EXPECT_EQ(Form->Stopping->GetCaption(), "一時停止");
 
-    // Pause and resume run the countdown again.
+    // Pause and resume run the countdown again; the counter stood at 0, so the next tick
+    // starts over from the interval instead of running on below zero.
     Form->StoppingClick(nullptr);
     Form->StoppingClick(nullptr);
     EXPECT_TRUE(Form->Timer->GetEnabled());
+    Form->TimerTimer(nullptr);
+    EXPECT_EQ(Form->Label4->GetCaption(), "1分0秒");
+    Form->UpDown->SetPosition(10);
 
     // The button reports it the same way, and leaves the timer alone.
     EXPECT_THROW(Form->SetWall(nullptr), Exception);
@@ -418,16 +447,16 @@ TEST_F(WallpaperChange, EmptyFolderNameOffersNoPicture) {
     const std::string probe = "C:\\lv-root-probe.bmp";
     testfolder::WriteBytes(probe, MakeBmp24(3, 3, Stripes));
 
-    TWallpaperSeam::SetDeskWallpaper(*Form, [](const std::string&) { return true; });
+    System.Set = [](const std::string&) { return true; };
     Form->IsDir->SetChecked(true);
     Form->DirName->SetText("");
     for (TRadioButton* mode : {Form->RRandom, Form->RDOWN, Form->RUP, Form->RRandom2}) {
         SCOPED_TRACE(mode->Name);
         mode->SetChecked(true);
-        TWallpaperSeam::LastWall(*Form) = "*unknown*";
+        SetLastWall("*unknown*");
         // The empty name reaches the plug-in host, which cannot open it.
         EXPECT_THROW(Form->SetWall(nullptr), EFOpenError);
-        EXPECT_EQ(TWallpaperSeam::LastWall(*Form), "");
+        EXPECT_EQ(LastWall(), "");
         EXPECT_EQ(Form->Lst->Items().Count(), 0);
     }
     std::remove(probe.c_str());
@@ -447,9 +476,9 @@ TEST_F(WallpaperChange, DoubleClickAppliesTheEntryAtOnce) {
 
     // The current wallpaper double-clicked: the change goes on to the entry after it.
     Form->ListBox->SetItemIndex(1);
-    TWallpaperSeam::LastWall(*Form) = Pictures->Bmp1;
+    SetLastWall(Pictures->Bmp1);
     Form->ListBoxDblClick(nullptr);
-    EXPECT_EQ(TWallpaperSeam::LastWall(*Form), Pictures->Bmp8);
+    EXPECT_EQ(LastWall(), Pictures->Bmp8);
     EXPECT_EQ(sys::GetDeskWallpaper(), Pictures->Bmp8);
 
     // In the no-repeat mode the forced pick is taken and the mode is back afterwards.
@@ -520,36 +549,29 @@ TEST_F(WallpaperChange, LoadPictureChoosesTheDecoderByExtension) {
         SCOPED_TRACE(c.Name);
         dir.Write(c.Name, *c.Data);
         TBitmap b;
-        LoadPicture(dir.Path() + c.Name, &b, {.SystemDecoders = false}); // by extension alone, no system decoders
+        // By extension alone, without the system decoders.
+        LoadPicture(dir.Path() + c.Name, &b, Form->SusiePlugIn, {.SystemDecoders = false});
         EXPECT_EQ(b.GetWidth(), c.Width);
     }
 
     // The plug-ins: a picture they decode, one they do not (the bitmap keeps its picture).
     TBitmap b;
-    LoadPicture(Pictures->Plug, &b);
+    LoadPicture(Pictures->Plug, &b, Form->SusiePlugIn);
     EXPECT_EQ(b.GetWidth(), 3);
     EXPECT_EQ(b.GetHeight(), 2);
-    LoadPicture(Pictures->Junk, &b);
+    LoadPicture(Pictures->Junk, &b, Form->SusiePlugIn);
     EXPECT_EQ(b.GetWidth(), 3);
-    EXPECT_THROW(LoadPicture("", &b), EFOpenError);
+    EXPECT_THROW(LoadPicture("", &b, Form->SusiePlugIn), EFOpenError);
 
-    // With the host freed at shutdown, or no window at all: no plug-ins, no error.
-    TSusiePlugIn* host = Form->SusiePlugIn;
-    Form->SusiePlugIn = nullptr;
+    // Without a plug-in host (freed at shutdown): no plug-ins, no error.
     TBitmap none;
-    LoadPicture(Pictures->Plug, &none);
+    LoadPicture(Pictures->Plug, &none, nullptr);
     EXPECT_TRUE(none.GetEmpty());
-    Form->SusiePlugIn = host;
-    TLVMAIN* main = LVMAIN;
-    LVMAIN = nullptr;
-    LoadPicture(Pictures->Plug, &none);
-    EXPECT_TRUE(none.GetEmpty());
-    LVMAIN = main;
 
     // Rejected files raise the reader's error.
-    EXPECT_THROW(LoadPicture(dir.Path() + "missing.JPG", &b), EFOpenError);
+    EXPECT_THROW(LoadPicture(dir.Path() + "missing.JPG", &b, Form->SusiePlugIn), EFOpenError);
     dir.Write("bad.bmp", Bytes(30, 1));
-    EXPECT_THROW(LoadPicture(dir.Path() + "bad.bmp", &b), EInvalidGraphic);
+    EXPECT_THROW(LoadPicture(dir.Path() + "bad.bmp", &b, Form->SusiePlugIn), EInvalidGraphic);
     EXPECT_EQ(b.GetWidth(), 3);
 }
 

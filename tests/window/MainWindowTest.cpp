@@ -1,6 +1,7 @@
 // The main window and the toolkit controls under it, checked on the real windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "WindowTestSupport.h"
 #include "app/Main.h"
+#include "app/MainLayout.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Text.h"
@@ -78,86 +80,69 @@ SIZE TextExtent(HWND W) {
     return size;
 }
 
-// Labels size themselves to their text: the table's size is what the designer's font gave, so
-// a label is checked for its place and for room for its whole text.
-struct Placed {
-    const char* Name;
-    const char* Parent;
-    int Left, Top, Width, Height;
-    const char* Caption; // null: not checked
-};
-
-const Placed Layout[] = {
-    {"PageControl", "LVMAIN", 8, 0, 553, 337, nullptr},
-    {"Label1", "TabSheet1", 16, 24, 48, 12, "変更周期"},
-    {"IntTime", "TabSheet1", 80, 18, 121, 20, nullptr},
-    {"UpDown", "TabSheet1", 201, 18, 15, 20, nullptr},
-    {"Label2", "TabSheet1", 224, 22, 12, 12, "分"},
-    {"CBTN", "TabSheet1", 352, 8, 83, 25, "タイマーリセット"},
-    {"Button3", "TabSheet1", 448, 8, 83, 25, "今すぐ張り替え"},
-    {"Stopping", "TabSheet1", 352, 40, 81, 25, "一時停止"},
-    {"Label3", "TabSheet1", 24, 56, 114, 12, "次の張り替えまで あと"},
-    {"Label4", "TabSheet1", 144, 56, 33, 12, nullptr},
-    {"RadioGroup", "TabSheet1", 8, 88, 521, 89, "ファイルの選択方式"},
-    {"RRandom", "TabSheet1", 16, 104, 113, 17, "ランダム"},
-    {"RDOWN", "TabSheet1", 16, 120, 113, 17, "降順"},
-    {"RUP", "TabSheet1", 16, 136, 113, 17, "昇順"},
-    {"RRandom2", "TabSheet1", 16, 152, 281, 17, "ランダム（１巡するまでおなじ物は選択されません）"},
-    {"more256", "TabSheet1", 16, 208, 241, 17, "256色より多色の場合に 256色に減色する"},
-    {"ForceSize", "TabSheet1", 16, 234, 81, 17, "サイズ矯正"},
-    {"FWidth", "TabSheet1", 104, 232, 41, 20, nullptr},
-    {"UpDown2", "TabSheet1", 145, 232, 15, 20, nullptr},
-    {"Label6", "TabSheet1", 168, 234, 6, 12, "x"},
-    {"FHeight", "TabSheet1", 184, 232, 41, 20, nullptr},
-    {"UpDown3", "TabSheet1", 225, 232, 15, 20, nullptr},
-    {"Button2", "TabSheet1", 256, 230, 65, 25, "画面サイズ"},
-    {"Button4", "TabSheet1", 328, 230, 65, 25, "画面に４枚"},
-    {"IconBoot", "TabSheet1", 16, 256, 129, 17, "起動時にアイコン化"},
-    {"IsDir", "TabSheet2", 8, 8, 137, 17, "ディレクトリで指定する"},
-    {"SelectDir", "TabSheet2", 464, 2, 75, 25, "↓参照(&S)"},
-    {"DirName", "TabSheet2", 8, 32, 529, 20, ""},
-    {"Label5", "TabSheet2", 8, 72, 69, 12, "ファイルリスト"},
-    {"ListBox", "TabSheet2", 0, 88, 369, 185, nullptr},
-    {"ADDBTN", "TabSheet2", 112, 280, 75, 25, "追加"},
-    {"DELBTN", "TabSheet2", 200, 280, 75, 25, "削除"},
-    {"GroupBox1", "TabSheet2", 376, 96, 161, 121, "Preview"},
-    {"LMImage", "GroupBox1", 8, 16, 145, 97, nullptr},
-    {"Label13", "TabSheet2", 376, 224, 166, 12, "ファイル名をダブルクリックすると"},
-    {"Label14", "TabSheet2", 376, 240, 168, 12, "すぐに壁紙にすることが出来ます"},
-    {"Bevel1", "TabSheet3", 24, 24, 33, 33, nullptr},
-    {"IconMark", "TabSheet3", 24, 24, 33, 33, nullptr},
-    {"Label7", "TabSheet3", 80, 24, 162, 37, "Lorvandel"},
-    {"Label8", "TabSheet3", 24, 80, 167, 15, "Lorvandel version 1.11"},
-    {"Label9", "TabSheet3", 24, 104, 225, 12, nullptr},
-    {"Label10", "TabSheet3", 24, 120, 227, 12, nullptr},
-    {"Label11", "TabSheet3", 24, 152, 99, 12, "Support web-page :"},
-    {"Label12", "TabSheet3", 48, 168, 168, 12, nullptr},
-    {"Lst", "LVMAIN", 176, 368, 17, 17, nullptr},
-};
-
+// Every row of the window's layout, on the real window. Labels size themselves to their text:
+// a row's size is what the designer's font gave, so a label is checked for its place and for
+// room for its whole text.
 TEST_F(MainWindow, EveryControlSitsWhereTheLayoutPutsIt) {
-    for (const Placed& p : Layout) {
+    // Texts the program changes once the window is made: the countdown and the up-downs' buddies.
+    const std::vector<std::string> changed = {"Label4", "IntTime", "FWidth", "FHeight"};
+    ASSERT_FALSE(MainLayout().empty());
+    for (const TLayoutRow& p : MainLayout()) {
         SCOPED_TRACE(p.Name);
         HWND w = H(p.Name);
         ASSERT_NE(w, nullptr);
-        HWND parent = std::string(p.Parent) == "LVMAIN" ? Form->Handle() : H(p.Parent);
+        HWND parent = p.Page ? H(p.Page) : Form->Handle();
         EXPECT_EQ(GetParent(w), parent);
+        // The page control places its pages; their tabs are checked with the pages.
+        if (p.Page && std::string(p.Page) == "PageControl") continue;
         RECT r;
         GetWindowRect(w, &r);
         MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-        EXPECT_EQ(r.left, p.Left);
-        EXPECT_EQ(r.top, p.Top);
+        EXPECT_EQ(r.left, p.Bounds.Left);
+        EXPECT_EQ(r.top, p.Bounds.Top);
         if (std::string(p.Name).starts_with("Label")) {
             const SIZE text = TextExtent(w);
             EXPECT_GE(r.right - r.left, text.cx);
             EXPECT_GE(r.bottom - r.top, text.cy);
             EXPECT_GT(text.cx, 0);
         } else {
-            EXPECT_EQ(r.right - r.left, p.Width);
-            EXPECT_EQ(r.bottom - r.top, p.Height);
+            EXPECT_EQ(r.right - r.left, p.Bounds.Width);
+            EXPECT_EQ(r.bottom - r.top, p.Bounds.Height);
         }
-        if (p.Caption) {
+        if (std::find(changed.begin(), changed.end(), p.Name) == changed.end()) {
             EXPECT_EQ(Text(w), Utf8ToWide(p.Caption));
+        }
+
+        // The row's settings.
+        const TControlSettings& s = p.Settings;
+        // Its own visibility: the pages not shown hide their controls too.
+        EXPECT_EQ((GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) == 0, s.Hidden);
+        if (s.Buddy) {
+            EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(w, UDM_GETBUDDY, 0, 0)), H(s.Buddy));
+            int lo = 0, hi = 0;
+            SendMessageW(w, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lo),
+                         reinterpret_cast<LPARAM>(&hi));
+            EXPECT_EQ(lo, s.Min);
+            // The forced size's maxima become the screen's once the settings are loaded.
+            if (std::string(p.Name) == "UpDown") {
+                EXPECT_EQ(hi, s.Max);
+            }
+        }
+        if (s.ItemHeight) {
+            EXPECT_EQ(SendMessageW(w, LB_GETITEMHEIGHT, 0, 0), s.ItemHeight);
+        }
+        if (s.MultiSelect) {
+            EXPECT_TRUE(GetWindowLongPtrW(w, GWL_STYLE) & LBS_EXTENDEDSEL);
+        }
+        if (s.Stretch) {
+            EXPECT_TRUE(dynamic_cast<TImage*>(Form->FindComponent(p.Name))->GetStretch());
+        }
+        if (s.FontHeight) {
+            auto font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
+            LOGFONTW lf{};
+            ASSERT_TRUE(GetObjectW(font, sizeof lf, &lf));
+            EXPECT_EQ(lf.lfHeight, s.FontHeight);
+            EXPECT_EQ(lf.lfWeight >= FW_BOLD, s.Bold);
         }
     }
 }

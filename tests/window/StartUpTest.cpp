@@ -246,11 +246,22 @@ TEST_F(StartUp, ARegistryErrorSkipsTheRestOfTheStart) {
     DWORD v = 25;
     RegSetValueExA(k, "Interval", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
     RegCloseKey(k);
+    const std::pair<const char*, const char*> kept[] = {
+        {"More256", "1"}, {"Sized", "1"}, {"FWidth", "400"}, {"LastWall", "C:\\w.bmp"}};
+    for (auto [name, value] : kept) wt::SetValue("Grobal", name, value);
     Start();
     EXPECT_EQ(wt::Errors(), std::vector<std::string>{"Invalid data type for 'Interval'"});
     EXPECT_FALSE(Form->Timer->GetEnabled());
     EXPECT_EQ(Form->Label4->GetCaption(), "Label4");
     EXPECT_FALSE(Visible());
+
+    // The values after the bad one are loaded all the same, and the close keeps them; the bad
+    // value is written back as text, the interval the window had.
+    EXPECT_TRUE(Form->more256->GetChecked());
+    EXPECT_EQ(Form->UpDown2->GetPosition(), 400);
+    Form->Close();
+    for (auto [name, value] : kept) EXPECT_EQ(wt::GetValue("Grobal", name), value) << name;
+    EXPECT_EQ(wt::GetValue("Grobal", "Interval"), "10");
 }
 
 TEST_F(StartUp, AFailedSaveAbandonsTheClose) {
@@ -293,7 +304,7 @@ TEST_F(StartUp, ShutdownReleasesTheHostAndACancelledLogoffNeverReachesIt) {
     const std::string picture = TestPicture();
     {
         TBitmap decoded;
-        LoadPicture(picture, &decoded);
+        LoadPicture(picture, &decoded, Form->SusiePlugIn);
         EXPECT_EQ(decoded.GetWidth(), 2);
     }
     EXPECT_NE(GetModuleHandleA("lvdecode.spi"), nullptr);
@@ -308,7 +319,7 @@ TEST_F(StartUp, ShutdownReleasesTheHostAndACancelledLogoffNeverReachesIt) {
     SendMessageW(Form->Handle(), WM_ENDSESSION, FALSE, 0);
     TBitmap untouched;
     untouched.SetSize(3, 3);
-    EXPECT_NO_THROW(LoadPicture(picture, &untouched));
+    EXPECT_NO_THROW(LoadPicture(picture, &untouched, Form->SusiePlugIn));
     EXPECT_EQ(untouched.GetWidth(), 3);
     EXPECT_EQ(untouched.GetHeight(), 3);
 
