@@ -11,36 +11,15 @@
 #include "sys/FileMap.h"
 #include "sys/GlobalMem.h"
 #include "sys/Palette.h"
+#include "toolkit/BmpFormat.h"
 #include "toolkit/SysUtils.h"
 
-static_assert(std::endian::native == std::endian::little, "bitmap files are little-endian");
-
-// The system's BITMAPINFOHEADER and RGBQUAD, laid out byte for byte.
-struct TBitmapInfoHeader {
-    std::uint32_t biSize;
-    std::int32_t biWidth;
-    std::int32_t biHeight;
-    std::uint16_t biPlanes;
-    std::uint16_t biBitCount;
-    std::uint32_t biCompression;
-    std::uint32_t biSizeImage;
-    std::int32_t biXPelsPerMeter;
-    std::int32_t biYPelsPerMeter;
-    std::uint32_t biClrUsed;
-    std::uint32_t biClrImportant;
-};
-static_assert(sizeof(TBitmapInfoHeader) == 40);
-
-struct TRGBQuad {
-    std::uint8_t rgbBlue, rgbGreen, rgbRed, rgbReserved;
-};
-static_assert(sizeof(TRGBQuad) == 4);
-
-// Compression codes of biCompression (the system's BI_ names are macros in its headers).
-inline constexpr std::uint32_t biRGB = 0;
-inline constexpr std::uint32_t biRLE8 = 1;
-inline constexpr std::uint32_t biRLE4 = 2;
-inline constexpr std::uint32_t biBitFields = 3;
+// The file format's structures, constants and row stride are the toolkit's.
+using tk::biBitFields;
+using tk::biRGB;
+using tk::biRLE4;
+using tk::biRLE8;
+using tk::RowStride;
 
 // One DIB: header, colour table and pixel buffer. Header and ColorTable stand back to back so
 // that together they form the BITMAPINFO the system's DIB functions and the file format use.
@@ -86,10 +65,6 @@ void GetFileMap(std::int64_t Size, sys::TMapHandle& FileMap, std::uint8_t*& Bits
 void ReleaseFileMap(sys::TMapHandle FileMap, void* Bits);
 // 1 -> 2, 4 -> 16, 8 -> 256, anything else -> 0.
 int DefaultColorCount(int BitCount);
-// Bytes in one uncompressed row, padded to a multiple of 4.
-constexpr std::int64_t RowStride(std::int64_t Width, int BitCount) {
-    return (Width * BitCount + 31) / 32 * 4;
-}
 // Releases the buffer of Infos, if any, and clears its buffer fields.
 void ReleaseDIBInfosBits(TDIBInfos& Infos);
 // A palette built from the first biClrUsed colour-table entries; 0 when there are none.

@@ -27,9 +27,11 @@ struct TBitmapCoreHeader {
 #pragma pack(pop)
 static_assert(sizeof(TBitmapFileHeader) == 14 && sizeof(TBitmapCoreHeader) == 12);
 
-constexpr std::uint16_t FileSignature = 0x4D42; // "BM"
-constexpr std::uint32_t InfoHeaderSize = 40;
-constexpr std::uint32_t CoreHeaderSize = 12;
+constexpr std::uint32_t InfoHeaderSize = tk::BmpInfoHeaderSize;
+constexpr std::uint32_t CoreHeaderSize = tk::BmpCoreHeaderSize;
+// The stream reader takes the 40-byte and the core header; 1-, 4-, 8- and 24-bit pixels are kept
+// as read whatever their compression, so only bit fields are refused there.
+constexpr tk::TBmpRules StreamRules{.CoreHeader = true, .StrictCompression = false};
 // Header, three masks and 256 colours: what a TDIBInfos can take of a header run.
 constexpr std::uint64_t MaxHeaderRun = 40 + 4 * 259;
 
@@ -189,18 +191,30 @@ void TLmInternalDIB::LoadFromStream(TStream& Stream) {
 
     TBitmapFileHeader fh;
     Stream.ReadBuffer(&fh, sizeof fh);
-    if (fh.bfType != FileSignature)
+    if (fh.bfType != tk::BmpFileType)
         throw ELmDIBInvalidDIBFile("TLmInternalDIB.LoadFromFile: File type is invalid");
-    Stream.ReadBuffer(&h.biSize, 4);
 
+    // The header's size decides how much more of it there is to read.
+    std::uint8_t header[InfoHeaderSize];
+    Stream.ReadBuffer(header, 4);
+    tk::TBmpLayout L;
+    tk::TBmpError e = tk::ParseBmpHeader(header, 4, StreamRules, L);
+    if (e == tk::TBmpError::HeaderSize)
+        throw ELmDIBInvalidDIB("TLmInternalDIB.LoadFromStream: Invalid Bitmap Header Size");
+    Stream.ReadBuffer(header + 4, L.HeaderSize - 4);
+    e = tk::ParseBmpHeader(header, L.HeaderSize, StreamRules, L);
+    if (e == tk::TBmpError::BitCount)
+        throw ELmDIBInvalidDIB(L.Core ? "TLmInternalDIB.LoadFromStream: Invalid BitCount"
+                                      : "TLmInternalDIB.LoadFromStream: Invalid BitCout");
+    if (e == tk::TBmpError::Compression) throw ELmDIBInvalidDIB(InvalidCompression);
+
+    // The colour table comes before the dimensions are judged: a file cut short inside it fails
+    // with the stream's error whatever its size fields say.
     std::int64_t dataSize = 0;
-    if (h.biSize == InfoHeaderSize) {
-        Stream.ReadBuffer(reinterpret_cast<std::uint8_t*>(&h) + 4, InfoHeaderSize - 4);
-        if (!StoredDepth(h.biBitCount) && !ConvertedDepth(h.biBitCount))
-            throw ELmDIBInvalidDIB("TLmInternalDIB.LoadFromStream: Invalid BitCout");
-        CheckCompression(h);
-        const std::int64_t n = h.biClrUsed ? h.biClrUsed : DefaultColorCount(h.biBitCount);
-        const std::int64_t masks = h.biCompression == biBitFields ? 3 : 0;
+    const std::int64_t n = L.TableEntries;
+    if (!L.Core) {
+        std::memcpy(&h, header, InfoHeaderSize);
+        const std::int64_t masks = L.MasksAfterHeader ? 3 : 0;
         Stream.ReadBuffer(R.ColorTable, (std::min<std::int64_t>(n, 256) + masks) * 4);
         if (n > 256) {
             NeedInStream(Stream, 4 * (n - 256));
@@ -208,24 +222,29 @@ void TLmInternalDIB::LoadFromStream(TStream& Stream) {
         }
         dataSize = std::int64_t{fh.bfSize} - 14 - 40 - 4 * n;
         h.biClrUsed = static_cast<std::uint32_t>(std::min<std::int64_t>(n, 256));
-    } else if (h.biSize == CoreHeaderSize) {
+    } else {
         TBitmapCoreHeader core;
-        core.bcSize = CoreHeaderSize;
-        Stream.ReadBuffer(&core.bcWidth, CoreHeaderSize - 4);
-        if (!StoredDepth(core.bcBitCount))
-            throw ELmDIBInvalidDIB("TLmInternalDIB.LoadFromStream: Invalid BitCount");
-        const int n = DefaultColorCount(core.bcBitCount);
+        std::memcpy(&core, header, CoreHeaderSize);
         std::uint8_t triples[3 * 256];
         Stream.ReadBuffer(triples, 3 * n);
         dataSize = std::int64_t{fh.bfSize} - 14 - 12 - 3 * n;
         ConvertCoreHeader(core, triples, R);
-    } else {
-        throw ELmDIBInvalidDIB("TLmInternalDIB.LoadFromStream: Invalid Bitmap Header Size");
     }
-    CheckedImageBytes(h, h.biBitCount);
+    if (e != tk::TBmpError::None) throw ELmDIBInvalidDIB(InvalidWidthOrHeight);
 
     if (StoredDepth(h.biBitCount)) {
-        CheckStoredDataSize(h, dataSize);
+        const bool rle = h.biCompression == biRLE8 || h.biCompression == biRLE4;
+        if (h.biCompression == biRGB && dataSize > 0 && dataSize < L.ImageSize) {
+            // A declared size too small for the rows is common and harmless when the rows are
+            // there: the rows decide. Short data is refused rather than padded, since padding
+            // would let a few bytes claim a buffer of up to 2 GiB and show the missing rows black.
+            if (Stream.Remaining() < L.ImageSize) throw ELmDIBInvalidDIB(InvalidImageSize);
+            dataSize = L.ImageSize;
+        } else if (rle && dataSize > 0 &&
+                   !tk::RleCanFill(static_cast<std::uint64_t>(dataSize), L.Width, L.Rows)) {
+            // Refused now, while it is a few bytes: unpacking it later would claim the picture.
+            throw ELmDIBInvalidDIB(InvalidImageSize);
+        }
         if (dataSize > 0) NeedInStream(Stream, dataSize);
         GetFileMap(dataSize, R.FileMap, R.Bits);
         R.ImageSize = static_cast<std::int32_t>(dataSize);
@@ -246,7 +265,7 @@ void TLmInternalDIB::LoadFromStream(TStream& Stream) {
 void TLmInternalDIB::SaveToStream(TStream& Stream) {
     const std::uint32_t tableBytes = 4 * Infos.Header.biClrUsed;
     TBitmapFileHeader fh{};
-    fh.bfType = FileSignature;
+    fh.bfType = tk::BmpFileType;
     fh.bfOffBits = 14 + InfoHeaderSize + tableBytes;
     fh.bfSize = fh.bfOffBits + static_cast<std::uint32_t>(Infos.ImageSize);
     Stream.WriteBuffer(&fh, sizeof fh);

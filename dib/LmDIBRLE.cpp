@@ -1,4 +1,4 @@
-// Run-length decoding and encoding (BI_RLE8, BI_RLE4).
+// Run-length decoding (through the file format's decoder) and encoding (BI_RLE8, BI_RLE4).
 //
 // The compressed data is a sequence of byte pairs: (n >= 1, v) a run of n pixels, (0, 0) end of
 // line, (0, 1) end of bitmap, (0, 2) dx dy a move, (0, n >= 3) n literal pixels padded to an even
@@ -32,113 +32,29 @@ constexpr TDecoderText Decoder4Text = {"Convert4BitRLETo4BitRGB", 5, 6, 7, 8};
     throw ELmDIBInvalidDIB(std::string(t.Converter) + ": Unexpected End of RLE Data");
 }
 
-// Pixel access of one depth within a destination row. Positions are checked by the caller:
-// pixels x .. x + n - 1 lie inside the row.
-struct TPixels8 {
-    static constexpr int Bits = 8;
-    static constexpr std::uint32_t Compression = biRLE8;
-    static std::int64_t Columns(std::int64_t width) { return width; }
-    // Data bytes of a literal of n pixels, and what it occupies with its padding.
-    static std::int64_t LiteralBytes(std::int64_t n) { return n; }
-    static std::int64_t LiteralSpan(std::int64_t n) { return (n + 1) & ~std::int64_t{1}; }
-    static void Fill(std::uint8_t* row, std::int64_t x, std::int64_t n, std::uint8_t v) {
-        // Most runs of a picture are short: a plain loop beats the call.
-        if (n <= 16) {
-            for (std::int64_t i = 0; i < n; ++i) row[x + i] = v;
-        } else {
-            std::memset(row + x, v, static_cast<size_t>(n));
-        }
-    }
-    static void Copy(std::uint8_t* row, std::int64_t x, std::int64_t n, const std::uint8_t* src) {
-        std::memcpy(row + x, src, static_cast<size_t>(n));
-    }
-};
-
-struct TPixels4 {
-    static constexpr int Bits = 4;
-    static constexpr std::uint32_t Compression = biRLE4;
-    // A run may also fill the unused low nibble that ends an odd-width row.
-    static std::int64_t Columns(std::int64_t width) { return (width + 1) / 2 * 2; }
-    static std::int64_t LiteralBytes(std::int64_t n) { return (n + 1) / 2; }
-    static std::int64_t LiteralSpan(std::int64_t n) { return 2 * ((n + 3) / 4); }
-    // The destination is zero-filled and no pixel is written twice, so a pixel at an odd column
-    // can be merged into the low nibble and one at an even column can set the whole byte.
-    static void Fill(std::uint8_t* row, std::int64_t x, std::int64_t n, std::uint8_t v) {
-        std::uint8_t* d = row + x / 2;
-        std::uint8_t pair = v;
-        if (x & 1) {
-            *d++ |= static_cast<std::uint8_t>(v >> 4);
-            --n;
-            pair = static_cast<std::uint8_t>(v << 4 | v >> 4);
-        }
-        std::memset(d, pair, static_cast<size_t>(n / 2));
-        if (n & 1) d[n / 2] = pair & 0xF0;
-    }
-    static void Copy(std::uint8_t* row, std::int64_t x, std::int64_t n, const std::uint8_t* src) {
-        std::uint8_t* d = row + x / 2;
-        if ((x & 1) == 0) {
-            std::memcpy(d, src, static_cast<size_t>(n / 2));
-            if (n & 1) d[n / 2] = src[n / 2] & 0xF0;
-            return;
-        }
-        // Odd start: every destination byte takes the low nibble of one source byte and the high
-        // nibble of the next; only the nibbles of the run are read.
-        d[0] |= static_cast<std::uint8_t>(src[0] >> 4);
-        const std::int64_t rest = n - 1;
-        for (std::int64_t k = 0; k < rest / 2; ++k)
-            d[1 + k] = static_cast<std::uint8_t>(src[k] << 4 | src[k + 1] >> 4);
-        if (rest & 1) d[1 + rest / 2] = static_cast<std::uint8_t>(src[rest / 2] << 4);
-    }
-};
-
-template <class Px> void Decode(const TDIBInfos& Source, TDIBInfos& Dest, const TDecoderText& t) {
+template <int Bits, std::uint32_t Compression>
+void Decode(const TDIBInfos& Source, TDIBInfos& Dest, const TDecoderText& t) {
     const TBitmapInfoHeader& h = Source.Header;
-    if (h.biBitCount != Px::Bits || h.biCompression != Px::Compression)
+    if (h.biBitCount != Bits || h.biCompression != Compression)
         throw ELmDIBBadDIBType(std::string(t.Converter) + CombinationError);
     // The compressed data ends at ImageSize, whatever the buffer behind it holds.
-    const std::uint8_t* const src = Source.Bits;
-    const std::int64_t end = src ? std::max<std::int64_t>(Source.ImageSize, 0) : 0;
+    const std::size_t end =
+        Source.Bits ? static_cast<std::size_t>(std::max(Source.ImageSize, 0)) : 0;
 
-    TConvertDest dest(Source, Dest, UncompressedSize(h, Px::Bits));
-    std::uint8_t* const bits = dest.Bits();
-    const std::int64_t columns = Px::Columns(h.biWidth);
-    const std::int64_t rows = DIBRows(h);
-    const std::int64_t stride = RowStride(h.biWidth, Px::Bits);
-
-    // y may reach `rows` after an end of line or a move; nothing is written there, and the row
-    // address is formed only for a write.
-    std::int64_t pos = 0, x = 0, y = 0;
-    for (;;) {
-        // Data that stops between two codes ends the picture as an end of bitmap would.
-        if (pos == end) break;
-        if (end - pos < 2) UnexpectedEnd(t);
-        const std::int64_t first = src[pos], second = src[pos + 1];
-        pos += 2;
-        if (first > 0) {
-            if (x + first > columns || y >= rows) BadData(t, t.Encoded);
-            Px::Fill(bits + y * stride, x, first, static_cast<std::uint8_t>(second));
-            x += first;
-        } else if (second == 0) {
-            x = 0;
-            ++y;
-            if (y > rows) BadData(t, t.EndOfLine);
-        } else if (second == 1) {
-            break;
-        } else if (second == 2) {
-            if (end - pos < 2) UnexpectedEnd(t);
-            x += src[pos];
-            y += src[pos + 1];
-            pos += 2;
-            if (x > columns || y > rows) BadData(t, t.Delta);
-        } else {
-            const std::int64_t n = second;
-            if (x + n > columns || y >= rows) BadData(t, t.Absolute);
-            if (end - pos < Px::LiteralBytes(n)) UnexpectedEnd(t);
-            Px::Copy(bits + y * stride, x, n, src + pos);
-            x += n;
-            // A missing pad byte at the very end of the data is no loss: the pixels are whole.
-            pos = std::min(pos + Px::LiteralSpan(n), end);
-        }
+    TConvertDest dest(Source, Dest, UncompressedSize(h, Bits));
+    switch (tk::DecodeRle(Source.Bits, end, Bits, h.biWidth, DIBRows(h), dest.Bits(), false)) {
+    case tk::TRleResult::Done:
+        break;
+    case tk::TRleResult::EndOfLine:
+        BadData(t, t.EndOfLine);
+    case tk::TRleResult::Delta:
+        BadData(t, t.Delta);
+    case tk::TRleResult::Absolute:
+        BadData(t, t.Absolute);
+    case tk::TRleResult::Encoded:
+        BadData(t, t.Encoded);
+    case tk::TRleResult::UnexpectedEnd:
+        UnexpectedEnd(t);
     }
     Dest.Header.biCompression = biRGB;
     dest.Commit();
@@ -353,11 +269,11 @@ template <class Enc> void Encode(const TDIBInfos& Source, TDIBInfos& Dest) {
 } // namespace
 
 void Convert8BitRLETo8BitRGB(const TDIBInfos& Source, TDIBInfos& Dest) {
-    Decode<TPixels8>(Source, Dest, Decoder8Text);
+    Decode<8, biRLE8>(Source, Dest, Decoder8Text);
 }
 
 void Convert4BitRLETo4BitRGB(const TDIBInfos& Source, TDIBInfos& Dest) {
-    Decode<TPixels4>(Source, Dest, Decoder4Text);
+    Decode<4, biRLE4>(Source, Dest, Decoder4Text);
 }
 
 void Convert8BitRGBTo8BitRLE(const TDIBInfos& Source, TDIBInfos& Dest) {

@@ -10,6 +10,7 @@
 #include "dib/LmDIB.h"
 #include "sys/FindFile.h"
 #include "sys/GlobalMem.h"
+#include "toolkit/BmpFormat.h"
 #include "toolkit/SafeSize.h"
 #include "toolkit/SysUtils.h"
 
@@ -117,57 +118,38 @@ std::optional<TDecodedPicture> TPictureBlocks::Check() const {
     if (!FInfoData || !FBitsData) return std::nullopt;
     const std::size_t infoSize = sys::GlobalBlockSize(FInfo);
     const std::size_t bitsSize = sys::GlobalBlockSize(FBits);
-    TBitmapInfoHeader h;
-    if (infoSize < sizeof h) return std::nullopt;
-    std::memcpy(&h, FInfoData, sizeof h);
-    if (h.biSize < sizeof h || h.biSize > infoSize) return std::nullopt;
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return std::nullopt;
-    const std::uint64_t width = static_cast<std::uint64_t>(h.biWidth);
-    const std::uint64_t height =
-        static_cast<std::uint64_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
-    const unsigned bits = h.biBitCount;
-    const bool rle = h.biCompression == biRLE8 || h.biCompression == biRLE4;
-    switch (h.biCompression) {
-    case biRGB:
-        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-            return std::nullopt;
-        break;
-    case biRLE8:
-    case biRLE4:
-        // Run-length rows are bottom-up only, and their length is the header's image size.
-        if (bits != (h.biCompression == biRLE8 ? 8u : 4u) || h.biHeight < 0) return std::nullopt;
-        if (h.biSizeImage == 0 || h.biSizeImage > bitsSize) return std::nullopt;
-        break;
-    case biBitFields:
-        if (bits != 16 && bits != 32) return std::nullopt;
-        break;
-    default:
+    // Any info header the system takes; no core header. Each compression with its own depth,
+    // run-length rows bottom-up only.
+    constexpr tk::TBmpRules rules{.CoreHeader = false, .AnyInfoHeader = true};
+    tk::TBmpLayout L;
+    if (infoSize < sizeof(TBitmapInfoHeader)) return std::nullopt;
+    if (tk::ParseBmpHeader(static_cast<const std::uint8_t*>(FInfoData), infoSize, rules, L) !=
+        tk::TBmpError::None)
         return std::nullopt;
-    }
     // The colour table (or the three masks after a plain info header) must lie in the block.
-    std::uint64_t tableBytes = 0;
-    if (bits <= 8)
-        tableBytes = 4u * (h.biClrUsed ? std::min<std::uint32_t>(h.biClrUsed, 256) : 1u << bits);
-    else
-        tableBytes = 4u * std::min<std::uint32_t>(h.biClrUsed, 256) +
-                     (h.biCompression == biBitFields && h.biSize == sizeof h ? 12u : 0u);
-    if (tableBytes > infoSize - h.biSize) return std::nullopt;
+    const std::uint64_t tableBytes =
+        4u * std::min<std::uint32_t>(L.TableEntries, 256) + (L.MasksAfterHeader ? 12u : 0u);
+    if (tableBytes > infoSize - L.HeaderSize) return std::nullopt;
+    const std::uint64_t width = static_cast<std::uint64_t>(L.Width);
+    const std::uint64_t height = static_cast<std::uint64_t>(L.Rows);
     // The device bitmap gets this size: refuse what no bitmap of ours can hold.
     if (!tk::CheckedProduct({width, height, 4})) return std::nullopt;
-    if (!rle) {
-        const auto rowBits = tk::CheckedProduct({width, bits});
-        if (!rowBits) return std::nullopt;
-        const auto rows = tk::CheckedProduct({(*rowBits + 31) / 32 * 4, height});
-        if (!rows || *rows > bitsSize) return std::nullopt;
+    if (L.Compression == biRLE8 || L.Compression == biRLE4) {
+        // Run-length rows are as long as the header's image size says, and must be able to fill
+        // the picture: the bitmap is made before the system unpacks them.
+        if (L.SizeImage == 0 || L.SizeImage > bitsSize) return std::nullopt;
+        if (!tk::RleCanFill(L.SizeImage, L.Width, L.Rows)) return std::nullopt;
+    } else if (static_cast<std::uint64_t>(L.ImageSize) > bitsSize) {
+        return std::nullopt;
     }
     TDecodedPicture p;
     p.Info = FInfoData;
     p.InfoSize = infoSize;
     p.Bits = FBitsData;
     p.BitsSize = bitsSize;
-    p.Width = static_cast<int>(width);
-    p.Height = static_cast<int>(height);
-    p.TopDown = h.biHeight < 0;
+    p.Width = L.Width;
+    p.Height = static_cast<int>(L.Rows);
+    p.TopDown = L.TopDown;
     return p;
 }
 

@@ -339,6 +339,75 @@ TEST(BitmapFile, PixelDataShorterThanTheRowsIsRefused) {
     EXPECT_EQ(Save(d), longer.File());
 }
 
+TEST(BitmapFile, DeclaredSizeTooSmallLoadsWhenTheRowsAreThere) {
+    Info i = Small8();
+    Bytes core = {'B', 'M', 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Put32(core, 12), Put16(core, 3), Put16(core, 2), Put16(core, 1), Put16(core, 24);
+    core.insert(core.end(),
+                {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 0});
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::int32_t imageSize;
+        std::uint8_t secondRow; // its first byte: the last one read
+    } cases[] = {
+        {"one byte short", i.File(54 + 16 + 7), 8, 3},
+        {"header and one byte", i.File(54 + 16 + 1), 8, 3},
+        {"core header, 24 bits", core, 24, 9},
+    };
+    for (const Case& c : cases) {
+        TLmDIB d;
+        ASSERT_NO_THROW(Load(d, c.file)) << c.name;
+        EXPECT_EQ(d.InternalDIB->Infos.ImageSize, c.imageSize) << c.name;
+        EXPECT_EQ(*Pixel(d, 1, 0), c.secondRow) << c.name;
+    }
+    TLmDIB d;
+    Load(d, cases[0].file);
+    EXPECT_EQ(Save(d), i.File()); // written back with its true size
+
+    // The rows decide: missing ones are still refused, before a buffer is made.
+    const int maps = sys::LiveFileMapCount();
+    Bytes cut = i.File(54 + 16 + 4);
+    cut.pop_back();
+    ExpectRaises<ELmDIBInvalidDIB>([&] { Load(d, cut); },
+                                   "TLmInternalDIB.LoadFromStream: Invalid Image Size");
+    dibtest::ExpectDefault(d);
+    EXPECT_EQ(sys::LiveFileMapCount(), maps);
+}
+
+TEST(BitmapFile, RunLengthDataTooSmallForItsPictureIsRefusedAndHonestDataLoads) {
+    const int maps = sys::LiveFileMapCount();
+    Info tiny;
+    tiny.width = 20000, tiny.height = 15000, tiny.compression = 1, tiny.clrUsed = 2;
+    tiny.table = Table(2);
+    tiny.pixels = {0, 0, 0, 1};
+    Info tiny4 = tiny;
+    tiny4.bitCount = 4, tiny4.compression = 2;
+    for (const Info& i : {tiny, tiny4}) {
+        TLmDIB d;
+        ExpectRaises<ELmDIBInvalidDIB>([&] { Load(d, i.File()); },
+                                       "TLmInternalDIB.LoadFromStream: Invalid Image Size");
+        dibtest::ExpectDefault(d);
+    }
+    EXPECT_EQ(sys::LiveFileMapCount(), maps);
+
+    // 12000 x 8334 of one colour, as any encoder writes it: runs of 255 and an end of line.
+    Info honest = tiny;
+    honest.width = 12000, honest.height = 8334;
+    honest.pixels.clear();
+    for (int y = 0; y < honest.height; ++y) {
+        for (int left = honest.width; left > 0; left -= 255)
+            honest.pixels.insert(honest.pixels.end(),
+                                 {static_cast<std::uint8_t>(std::min(left, 255)), 1});
+        honest.pixels.insert(honest.pixels.end(), {0, 0});
+    }
+    honest.pixels.insert(honest.pixels.end(), {0, 1});
+    TLmDIB d;
+    ASSERT_NO_THROW(Load(d, honest.File()));
+    EXPECT_EQ(d.GetWidth(), 12000);
+    EXPECT_EQ(d.InternalDIB->Infos.ImageSize, static_cast<std::int32_t>(honest.pixels.size()));
+}
+
 TEST(BitmapFile, DeclaredSizeOfNothingCannotMakeABuffer) {
     Info i = Small8();
     TLmDIB d;

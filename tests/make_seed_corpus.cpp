@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
     rle.width = 6, rle.height = 2, rle.compression = 1, rle.clrUsed = 2, rle.table = Table(2);
     rle.pixels = {3, 1, 0, 3, 1, 2, 2, 0, 0, 0, 0, 1};
     seeds.push_back(rle);
+    Info rle4 = rle;
+    rle4.bitCount = 4, rle4.compression = 2;
+    rle4.pixels = {3, 0x12, 0, 3, 0x12, 0x30, 0, 0, 0, 2, 1, 0, 4, 0x21, 0, 1};
+    seeds.push_back(rle4);
     Info shortData = seeds[2];
     shortData.pixels.resize(3);
     seeds.push_back(shortData);

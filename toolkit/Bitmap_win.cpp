@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "toolkit/BmpFormat.h"
 #include "toolkit/SafeSize.h"
 #include "toolkit/SysUtils.h"
 
@@ -252,75 +253,41 @@ void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect) {
 
 namespace {
 
-constexpr std::uint32_t kBIRGB = 0, kBIRLE8 = 1, kBIRLE4 = 2, kBIBitFields = 3;
-
-std::uint16_t U16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-std::uint32_t U32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+// What went wrong with a file, in the words of our bitmap's errors.
+const char* Problem(tk::TBmpError Error) {
+    switch (Error) {
+    case tk::TBmpError::NotBitmapFile:
+        return "not a bitmap file";
+    case tk::TBmpError::HeaderSize:
+        return "unknown header";
+    case tk::TBmpError::TruncatedHeader:
+        return "truncated header";
+    case tk::TBmpError::BitCount:
+        return "invalid bit count";
+    case tk::TBmpError::Compression:
+        return "invalid compression";
+    case tk::TBmpError::WidthOrHeight:
+        return "invalid size";
+    case tk::TBmpError::TopDownRle:
+        return "top-down run-length picture";
+    case tk::TBmpError::TooLarge:
+        return "picture too large";
+    case tk::TBmpError::TruncatedMasks:
+        return "truncated masks";
+    case tk::TBmpError::TruncatedTable:
+        return "truncated colour table";
+    case tk::TBmpError::PixelDataMissing:
+        return "pixel data missing";
+    case tk::TBmpError::DataTooShort:
+        return "pixel data too short";
+    case tk::TBmpError::None:
+        break;
+    }
+    return "unknown error";
 }
 
 [[noreturn]] void Bad(const char* what) {
     throw EInvalidGraphic(std::string("Bitmap image is not valid: ") + what);
-}
-
-// A BITMAPINFO of our own making: a 40-byte header, then 3 masks or up to 256 colours.
-struct TInfo {
-    BITMAPINFOHEADER Header{};
-    RGBQUAD Colors[256]{};
-    BITMAPINFO* Get() { return reinterpret_cast<BITMAPINFO*>(this); }
-};
-static_assert(offsetof(TInfo, Colors) == sizeof(BITMAPINFOHEADER));
-
-// Unpacks run-length pixel data into bottom-up uncompressed rows of the same depth. Runs that
-// leave the picture are clipped; data that ends early leaves the rest of the picture index 0.
-std::vector<std::uint8_t> DecodeRLE(const std::uint8_t* p, std::size_t n, int Width, int Rows,
-                                    int Bits, std::size_t Stride) {
-    std::vector<std::uint8_t> out(Stride * static_cast<std::size_t>(Rows));
-    auto put = [&](std::int64_t x, std::int64_t y, std::uint8_t v) {
-        if (x < 0 || x >= Width || y < 0 || y >= Rows) return;
-        std::uint8_t* row = out.data() + static_cast<std::size_t>(y) * Stride;
-        if (Bits == 8) {
-            row[x] = v;
-        } else {
-            const int shift = (x & 1) ? 0 : 4;
-            row[x >> 1] =
-                static_cast<std::uint8_t>((row[x >> 1] & ~(0xF << shift)) | (v & 0xF) << shift);
-        }
-    };
-    std::int64_t x = 0, y = 0;
-    std::size_t i = 0;
-    while (i + 1 < n && y < Rows) {
-        const std::uint8_t count = p[i], value = p[i + 1];
-        i += 2;
-        if (count > 0) {
-            for (int k = 0; k < count; ++k, ++x)
-                put(x, y, Bits == 8 ? value : (k & 1 ? value & 0xF : value >> 4));
-            continue;
-        }
-        if (value == 0) { // end of line
-            x = 0;
-            ++y;
-        } else if (value == 1) { // end of picture
-            break;
-        } else if (value == 2) { // delta
-            if (i + 1 >= n) break;
-            x += p[i];
-            y += p[i + 1];
-            i += 2;
-        } else { // absolute run of `value` pixels, padded to a 16-bit boundary
-            const std::size_t bytes = Bits == 8 ? value : (value + 1u) / 2u;
-            if (bytes > n - i) break;
-            for (int k = 0; k < value; ++k, ++x) {
-                const std::uint8_t b = p[i + (Bits == 8 ? k : k / 2)];
-                put(x, y, Bits == 8 ? b : (k & 1 ? b & 0xF : b >> 4));
-            }
-            i += (bytes + 1) & ~std::size_t{1};
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -330,123 +297,35 @@ void TBitmap::LoadFromStream(TStream& Stream) {
     if (static_cast<std::uint64_t>(avail) > tk::MaxBufferSize) Bad("file too large");
     std::vector<std::uint8_t> file(static_cast<std::size_t>(avail));
     Stream.ReadBuffer(file.data(), avail);
-    const std::size_t size = file.size();
-    const std::uint8_t* f = file.data();
+    tk::TBmpPicture p;
+    const tk::TBmpError e = tk::ReadBmpFile(file.data(), file.size(), p);
+    if (e != tk::TBmpError::None) Bad(Problem(e));
 
-    if (size < 14 + 12 || f[0] != 'B' || f[1] != 'M') Bad("not a bitmap file");
-    const std::uint32_t offBits = U32(f + 10);
-    const std::uint32_t hdrSize = U32(f + 14);
-    const bool core = hdrSize == 12;
-    if (!core && hdrSize != 40 && hdrSize != 52 && hdrSize != 56 && hdrSize != 108 &&
-        hdrSize != 124)
-        Bad("unknown header");
-    if (size - 14 < hdrSize) Bad("truncated header");
-    const std::uint8_t* h = f + 14;
-
-    std::int64_t width, height;
-    std::uint32_t planes, bits, compression = kBIRGB, clrUsed = 0, sizeImage = 0;
-    if (core) {
-        width = U16(h + 4);
-        height = U16(h + 6);
-        planes = U16(h + 8);
-        bits = U16(h + 10);
-    } else {
-        width = static_cast<std::int32_t>(U32(h + 4));
-        height = static_cast<std::int32_t>(U32(h + 8));
-        planes = U16(h + 12);
-        bits = U16(h + 14);
-        compression = U32(h + 16);
-        sizeImage = U32(h + 20);
-        clrUsed = U32(h + 32);
-    }
-    const bool topDown = height < 0;
-    const std::int64_t rows = topDown ? -height : height;
-    if (width <= 0 || rows == 0 || rows > 0x7FFFFFFF || planes != 1) Bad("invalid size");
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        Bad("invalid bit count");
-    const bool rle = compression == kBIRLE8 || compression == kBIRLE4;
-    if (!(compression == kBIRGB || (compression == kBIRLE8 && bits == 8) ||
-          (compression == kBIRLE4 && bits == 4) ||
-          (compression == kBIBitFields && (bits == 16 || bits == 32))))
-        Bad("invalid compression");
-    if (rle && topDown) Bad("top-down run-length picture");
-
-    TInfo info;
-    info.Header.biSize = sizeof(BITMAPINFOHEADER);
-    info.Header.biWidth = static_cast<LONG>(width);
-    info.Header.biHeight = static_cast<LONG>(height);
-    info.Header.biPlanes = 1;
-    info.Header.biBitCount = static_cast<WORD>(bits);
-    info.Header.biCompression = compression == kBIBitFields ? BI_BITFIELDS : BI_RGB;
-
-    // The colour table (or the three masks of a bit-field picture) after the header.
-    std::size_t tableEnd = 14 + hdrSize;
-    if (compression == kBIBitFields) {
-        const std::uint8_t* m = h + 40;
-        if (hdrSize == 40) {
-            if (size - tableEnd < 12) Bad("truncated masks");
-            m = f + tableEnd;
-            tableEnd += 12;
-        }
-        for (int k = 0; k < 3; ++k) std::memcpy(&info.Colors[k], m + 4 * k, 4);
-    } else if (bits <= 8) {
-        const std::uint32_t maxColors = 1u << bits;
-        const std::uint32_t colors = clrUsed == 0 || clrUsed > maxColors ? maxColors : clrUsed;
-        const std::size_t entry = core ? 3 : 4;
-        // A short table is read as far as the file has it; the rest stays black.
-        const std::size_t room = (std::max(size, tableEnd) - tableEnd) / entry;
-        const std::size_t have = std::min<std::size_t>(colors, room);
-        for (std::size_t k = 0; k < have; ++k) {
-            const std::uint8_t* e = f + tableEnd + k * entry;
-            info.Colors[k] = {e[0], e[1], e[2], 0};
-        }
-        info.Header.biClrUsed = colors;
-        tableEnd += have * entry;
-        if (have < colors && offBits == 0) Bad("truncated colour table");
-    }
-
-    const std::size_t offset = offBits != 0 ? offBits : tableEnd;
-    if (offset > size) Bad("pixel data missing");
-    const std::size_t dataSize = size - offset;
-    const std::uint64_t stride = static_cast<std::uint64_t>((width * bits + 31) / 32 * 4);
-    const auto image = tk::CheckedProduct({stride, static_cast<std::uint64_t>(rows)});
-    if (!image) Bad("picture too large");
-
-    std::vector<std::uint8_t> unpacked;
-    const std::uint8_t* pixels = f + offset;
-    if (rle) {
-        const std::size_t n = sizeImage != 0 && sizeImage <= dataSize ? sizeImage : dataSize;
-        unpacked = DecodeRLE(pixels, n, static_cast<int>(width), static_cast<int>(rows),
-                             static_cast<int>(bits), static_cast<std::size_t>(stride));
-        pixels = unpacked.data();
-    } else if (dataSize < *image) {
-        Bad("pixel data too short");
-    }
-
-    HBITMAP b = NewScreenBitmap(static_cast<int>(width), static_cast<int>(rows));
+    HBITMAP b = NewScreenBitmap(p.Width, p.Rows);
     HDC screen = GetDC(nullptr);
-    const int copied =
-        SetDIBits(screen, b, 0, static_cast<UINT>(rows), pixels, info.Get(), DIB_RGB_COLORS);
+    const int copied = SetDIBits(screen, b, 0, static_cast<UINT>(p.Rows), p.Pixels,
+                                 reinterpret_cast<const BITMAPINFO*>(&p.Info), DIB_RGB_COLORS);
     ReleaseDC(nullptr, screen);
     if (copied <= 0) {
         DeleteObject(b);
         Bad("the system refused the pixels");
     }
     HPALETTE pal = nullptr;
-    if (bits <= 8) {
+    if (p.Info.Header.biBitCount <= 8) {
         PALETTEENTRY e[256];
-        for (unsigned k = 0; k < info.Header.biClrUsed; ++k)
-            e[k] = {info.Colors[k].rgbRed, info.Colors[k].rgbGreen, info.Colors[k].rgbBlue, 0};
-        pal = PaletteOf(e, info.Header.biClrUsed);
+        for (unsigned k = 0; k < p.PaletteEntries; ++k)
+            e[k] = {p.Info.Colors[k].rgbRed, p.Info.Colors[k].rgbGreen, p.Info.Colors[k].rgbBlue,
+                    0};
+        pal = PaletteOf(e, p.PaletteEntries);
     }
-    Replace(b, static_cast<int>(width), static_cast<int>(rows), pal);
+    Replace(b, p.Width, p.Rows, pal);
     Changed(this);
 }
 
 void TBitmap::SaveToStream(TStream& Stream) {
     const int w = FHandle ? FWidth : 0, hgt = FHandle ? FHeight : 0;
-    const std::uint32_t stride = static_cast<std::uint32_t>((w * 24 + 31) / 32 * 4);
-    const auto image = tk::CheckedProduct({stride, static_cast<std::uint64_t>(hgt)});
+    const auto image = tk::CheckedProduct(
+        {static_cast<std::uint64_t>(tk::RowStride(w, 24)), static_cast<std::uint64_t>(hgt)});
     if (!image) throw EInvalidGraphic("Bitmap image is not valid: picture too large");
     std::vector<std::uint8_t> out(14 + 40 + static_cast<std::size_t>(*image));
     BITMAPINFOHEADER bih{};

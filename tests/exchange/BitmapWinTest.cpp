@@ -109,6 +109,9 @@ std::vector<Picture> GoodPictures() {
     }
     const Bytes rows24{0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
     p.push_back({"24 bits", info(24, {}, rows24).File(), Red, Green, Blue, White});
+    // The declared file size plays no part: the rows at the pixel offset do.
+    p.push_back(
+        {"24 bits, file size too small", info(24, {}, rows24).File(20), Red, Green, Blue, White});
     {
         fixture::Info i = info(24, {}, rows24);
         i.height = -2;
@@ -246,6 +249,12 @@ TEST(Bitmap, RefusesBadFilesAndKeepsThePicture) {
              i.width = 100000;
              i.height = 100000;
          })},
+        {"RLE8 of 4 bytes for 20000 x 15000", with([](fixture::Info& i) {
+             i.width = 20000;
+             i.height = 15000;
+             i.compression = 1;
+             i.pixels = {0, 0, 0, 1};
+         })},
         {"picture past 2 GiB", with([](fixture::Info& i) {
              i.width = 0x7FFFFFFF;
              i.height = 0x7FFFFFFF;
@@ -266,6 +275,14 @@ TEST(Bitmap, RefusesBadFilesAndKeepsThePicture) {
         Load(b, truncated);
     } catch (const EInvalidGraphic& e) {
         EXPECT_EQ(e.Message(), "Bitmap image is not valid: pixel data too short");
+    }
+    for (const Case& c : cases) {
+        if (std::string(c.name).rfind("RLE8 of 4 bytes", 0) != 0) continue;
+        try {
+            Load(b, c.file);
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message(), "Bitmap image is not valid: pixel data too short");
+        }
     }
 }
 

@@ -418,6 +418,11 @@ TEST_F(SusiePlugInHost, HeadersThatDoNotFitTheirBlocksCountAsFailure) {
         {"RLE8 beyond its block", Header(2, 2, 8, 1, 100, 2, 8), 10, 0, 0, false},
         {"RLE8 top-down", rleTopDown, 10, 0, 0, false},
         {"RLE8 without a size", Header(2, 2, 8, 1, 0, 2, 8), 10, 0, 0, false},
+        // Run-length rows too few to fill their picture: the bitmap is never made that large.
+        {"RLE8 of 10 bytes for 20000 x 15000", Header(20000, 15000, 8, 1, 10, 2, 8), 10, 0, 0,
+         false},
+        {"RLE4 of 1 MB for 12000 x 8334", Header(12000, 8334, 4, 2, 1000000, 2, 8), 1000000, 12000,
+         8334, false},
         {"no header block", Bytes{}, 24, 0, 0, false},
         {"no row block", Header(3, 2, 24), 0, 0, 0, false},
     };
