@@ -4,6 +4,8 @@
 #include <ctime>
 #include <memory>
 
+#include "app/LoadPicture.h"
+
 TLVMAIN* LVMAIN = nullptr;
 
 TFont MainFont() {
@@ -228,6 +230,10 @@ void TLVMAIN::WndProc(TMessage& Message) {
 }
 
 void TLVMAIN::FormCreate(TObject*) {
+    OpenDialog->DecodePreview = [](const std::string& Name, TBitmap& Bitmap) {
+        LoadPicture(Name, &Bitmap);
+        return true;
+    };
     FForcedName.clear();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     LoadPlugIns();
