@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "app/LoadPicture.h"
+
 TLVMAIN* LVMAIN = nullptr;
 
 TFont MainFont() {
@@ -177,6 +179,10 @@ void TLVMAIN::WndProc(TMessage& Message) {
 }
 
 void TLVMAIN::FormCreate(TObject*) {
+    OpenDialog->DecodePreview = [](const std::string& Name, TBitmap& Bitmap) {
+        LoadPicture(Name, &Bitmap);
+        return true;
+    };
     FForcedName.clear();
     LoadPlugIns();
     LoadSettings();

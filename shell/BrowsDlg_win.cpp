@@ -72,6 +72,25 @@ private:
     std::vector<HWND> FDisabled;
 };
 
+// The component's MainWindowHook sees the application window's messages for the scope's life.
+class TMainWindowHookScope {
+public:
+    explicit TMainWindowHookScope(TBrowseDialog* Dialog) : FDialog(Dialog) {
+        if (!Application) return;
+        Application->HookMainWindow(Dialog, [Dialog](TMessage& m) {
+            return Dialog->MainWindowHook(m.Msg, m.WParam, m.LParam);
+        });
+    }
+    ~TMainWindowHookScope() {
+        if (Application) Application->UnhookMainWindow(FDialog);
+    }
+    TMainWindowHookScope(const TMainWindowHookScope&) = delete;
+    TMainWindowHookScope& operator=(const TMainWindowHookScope&) = delete;
+
+private:
+    TBrowseDialog* FDialog;
+};
+
 } // namespace
 
 int CALLBACK TBrowseDialog::ShellCallback(HWND Wnd, UINT Msg, LPARAM LParam, LPARAM Data) {
@@ -114,6 +133,7 @@ bool TBrowseDialog::Execute() {
     LPITEMIDLIST chosen = nullptr;
     {
         TModalScope modal;
+        TMainWindowHookScope hook(this);
         chosen = SHBrowseForFolderA(&info);
     }
     TShellBlock result{malloc.P, chosen};

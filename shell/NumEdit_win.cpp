@@ -98,4 +98,11 @@ void TNumEdit::WndProc(TMessage& Message) {
     }
     TCustomEdit::WndProc(Message);
     if (Message.Msg == WM_SETFOCUS && AutoSelect) SelectAll();
+    if (Message.Msg == WM_GETDLGCODE) {
+        // The several-lines style asks the dialog keys for every key, Tab included; the field
+        // holds one number, so Tab and Shift+Tab move on through the window as from any edit.
+        const auto* msg = reinterpret_cast<const MSG*>(Message.LParam);
+        if (!msg || (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB))
+            Message.Result &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+    }
 }

@@ -167,9 +167,12 @@ void TTaskTray::SetRegistered(bool Value) {
 
 void TTaskTray::SetPopupMenuL(TPopupMenu* Value) {
     FPopupMenuL = Value;
+    // A menu of another owner would otherwise go without a word and leave us pointing at it.
+    if (Value) Value->FreeNotification(this);
 }
 void TTaskTray::SetPopupMenuR(TPopupMenu* Value) {
     FPopupMenuR = Value;
+    if (Value) Value->FreeNotification(this);
 }
 
 void TTaskTray::Notification(TComponent* AComponent, TOperation Operation) {

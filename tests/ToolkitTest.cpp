@@ -158,6 +158,41 @@ TEST(Component, OwnerFreesWhatItOwnsAndForgetsWhatIsFreedBefore) {
     EXPECT_EQ(freed, 4);
 }
 
+TEST(Component, FreeNotificationReachesAListenerOfAnotherOwnerOnce) {
+    // Counts what it hears of Watched going.
+    struct Listener : TComponent {
+        using TComponent::TComponent;
+        TComponent* Watched = nullptr;
+        int Heard = 0;
+        void Notification(TComponent* C, TOperation Op) override {
+            TComponent::Notification(C, Op);
+            if (Op == opRemove && C == Watched) ++Heard;
+        }
+    };
+    TComponent a(nullptr), b(nullptr);
+    auto* listener = new Listener(&a);
+    struct Case {
+        TComponent* Owner; // of the watched component
+        bool Withdrawn;    // RemoveFreeNotification before the free
+        int Heard;
+    } cases[] = {{&b, false, 1}, {nullptr, false, 1}, {&a, false, 1}, {&b, true, 0}};
+    for (const Case& c : cases) {
+        auto* watched = new TComponent(c.Owner);
+        watched->FreeNotification(listener);
+        watched->FreeNotification(listener); // asked twice, told once
+        if (c.Withdrawn) watched->RemoveFreeNotification(listener);
+        listener->Watched = watched;
+        listener->Heard = 0;
+        delete watched;
+        EXPECT_EQ(listener->Heard, c.Heard) << (c.Owner == &a ? "sibling" : "other");
+    }
+    // The listener going first unlinks itself: the watched one's free tells nobody.
+    auto* watched = new TComponent(&b);
+    watched->FreeNotification(listener);
+    delete listener;
+    delete watched;
+}
+
 TEST(FileMap, FreshMappingsAreZeroWritableAndCounted) {
     const int before = sys::LiveFileMapCount();
     sys::TMapHandle map = 0;

@@ -31,6 +31,14 @@ TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
 
 TComponent::~TComponent() {
     ComponentState |= csDestroying;
+    // By now only the component part is left of us: listeners know us by our address.
+    while (!FFreeNotifies.empty()) {
+        TComponent* c = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        c->FFreeNotifies.erase(std::remove(c->FFreeNotifies.begin(), c->FFreeNotifies.end(), this),
+                               c->FFreeNotifies.end());
+        c->Notification(this, opRemove);
+    }
     DestroyComponents();
     if (FOwner) {
         FOwner->Remove(this);
@@ -60,6 +68,26 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
         if (c != AComponent &&
             std::find(FComponents.begin(), FComponents.end(), c) != FComponents.end())
             c->Notification(AComponent, Operation);
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+    if (!AComponent || AComponent == this) return;
+    // A sibling is told by the common owner already.
+    if (FOwner && AComponent->FOwner == FOwner) return;
+    auto link = [](std::vector<TComponent*>& List, TComponent* C) {
+        if (std::find(List.begin(), List.end(), C) == List.end()) List.push_back(C);
+    };
+    link(AComponent->FFreeNotifies, this);
+    link(FFreeNotifies, AComponent);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+    if (!AComponent) return;
+    auto unlink = [](std::vector<TComponent*>& List, TComponent* C) {
+        List.erase(std::remove(List.begin(), List.end(), C), List.end());
+    };
+    unlink(AComponent->FFreeNotifies, this);
+    unlink(FFreeNotifies, AComponent);
 }
 
 void TComponent::Remove(TComponent* c) {

@@ -55,6 +55,11 @@ public:
     // AComponent was inserted into or is being removed from this component's owner list; the
     // default passes the news on to every owned component.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
+    // AComponent's Notification hears of it (opRemove) when this component is freed, also when
+    // the two have different owners (siblings hear it from their owner anyway). The request ends
+    // when either of them goes.
+    void FreeNotification(TComponent* AComponent);
+    void RemoveFreeNotification(TComponent* AComponent);
 
     std::string Name;
     unsigned ComponentState = 0;
@@ -64,6 +69,9 @@ private:
     void Remove(TComponent* c);
     TComponent* FOwner;
     std::vector<TComponent*> FComponents;
+    // Components to tell when this one is freed, and those that would tell us: each request is
+    // kept on both sides so that whichever goes first unlinks itself.
+    std::vector<TComponent*> FFreeNotifies;
 };
 
 LM_DECLARE_EXCEPTION(EStringListError, Exception);

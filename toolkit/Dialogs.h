@@ -1,8 +1,11 @@
 #pragma once
 // The open dialog (Windows only), over GetOpenFileNameA.
+#include <functional>
 #include <string>
 
 #include "toolkit/Classes.h"
+
+class TBitmap;
 
 inline constexpr unsigned ofHideReadOnly = 0x01, ofAllowMultiSelect = 0x02, ofFileMustExist = 0x04,
                           ofPathMustExist = 0x08;
@@ -19,6 +22,10 @@ public:
     // The chosen files, full ANSI paths, in the dialog's order; FileName is the first.
     std::string FileName;
     TStringList& Files() { return FFiles; }
+    // When set, the dialog has a preview pane beside its file list: the file chosen in the list
+    // is decoded by it into the bitmap and shown scaled to fit, with its size in pixels. False or
+    // an exception leaves the pane empty; nothing is reported.
+    std::function<bool(const std::string& FileName, TBitmap& Bitmap)> DecodePreview;
     // Runs the dialog; false when it is cancelled.
     bool Execute();
     std::string ClassName() const override { return "TOpenDialog"; }
@@ -33,3 +40,7 @@ void ParseOpenFileNames(const char* Buffer, std::size_t Size, TStringList& Files
 // The filter in the form the dialog takes: '|' becomes a zero byte, the text ANSI, two zeros
 // at the end.
 std::string OpenDialogFilter(const std::string& Filter);
+
+// The largest size of Width x Height that fits into BoxWidth x BoxHeight keeping its proportions;
+// never enlarged, and at least 1 x 1 for a picture that is not empty.
+void FitPreview(int Width, int Height, int BoxWidth, int BoxHeight, int& FitWidth, int& FitHeight);

@@ -3,9 +3,15 @@
 #include <windows.h>
 
 #include <commdlg.h>
+#include <dlgs.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sys/AnsiText.h"
+#include "toolkit/Bitmap.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Text.h"
 
@@ -45,6 +51,173 @@ std::string OpenDialogFilter(const std::string& Filter) {
     return out;
 }
 
+void FitPreview(int Width, int Height, int BoxWidth, int BoxHeight, int& FitWidth, int& FitHeight) {
+    FitWidth = FitHeight = 0;
+    if (Width <= 0 || Height <= 0 || BoxWidth <= 0 || BoxHeight <= 0) return;
+    if (Width <= BoxWidth && Height <= BoxHeight) {
+        FitWidth = Width;
+        FitHeight = Height;
+        return;
+    }
+    // Whichever side is tighter decides; 64-bit products, as pictures may be large.
+    const std::int64_t w = Width, h = Height;
+    if (w * BoxHeight >= h * BoxWidth) {
+        FitWidth = BoxWidth;
+        FitHeight = static_cast<int>(std::max<std::int64_t>(1, h * BoxWidth / w));
+    } else {
+        FitHeight = BoxHeight;
+        FitWidth = static_cast<int>(std::max<std::int64_t>(1, w * BoxHeight / h));
+    }
+}
+
+namespace {
+
+// Controls of the preview's part of the dialog.
+constexpr WORD PreviewPaneId = 0x5001, PreviewSizeId = 0x5002;
+
+// The part of the dialog that the system places beside its own controls: stc32 stands for the
+// standard controls, the pane and its size line go to the right of them. Dialog units.
+class TPreviewTemplate {
+public:
+    TPreviewTemplate() {
+        DLGTEMPLATE t{};
+        t.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | DS_3DLOOK | DS_CONTROL;
+        t.cdit = 3;
+        t.cx = 140;
+        t.cy = 130;
+        Put(&t, sizeof t);
+        Words({0, 0, 0}); // no menu, the standard class, no title
+        Item(stc32, 0, 0, 8, 8, SS_LEFT);
+        Item(PreviewPaneId, 12, 6, 124, 104, SS_BITMAP | SS_CENTERIMAGE | SS_SUNKEN | WS_VISIBLE);
+        Item(PreviewSizeId, 12, 114, 124, 10, SS_CENTER | WS_VISIBLE);
+    }
+    const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(FData.data()); }
+
+private:
+    void Put(const void* P, std::size_t N) {
+        const auto* b = static_cast<const std::uint8_t*>(P);
+        FBytes.insert(FBytes.end(), b, b + N);
+        FData.assign((FBytes.size() + 3) / 4, 0);
+        std::copy(FBytes.begin(), FBytes.end(), reinterpret_cast<std::uint8_t*>(FData.data()));
+    }
+    void Words(std::initializer_list<WORD> W) {
+        for (WORD w : W) Put(&w, sizeof w);
+    }
+    void Item(WORD Id, short X, short Y, short Cx, short Cy, DWORD Style) {
+        while (FBytes.size() % 4) Put("", 1); // items start on a DWORD
+        DLGITEMTEMPLATE i{};
+        i.style = WS_CHILD | Style;
+        i.x = X;
+        i.y = Y;
+        i.cx = Cx;
+        i.cy = Cy;
+        i.id = Id;
+        Put(&i, sizeof i);
+        Words({0xFFFF, 0x0082, 0, 0}); // the static class, no text, no creation data
+    }
+    std::vector<std::uint8_t> FBytes;
+    std::vector<DWORD> FData; // aligned copy of FBytes
+};
+
+// The pane's picture, owned here: the static control only shows it.
+struct TPreviewState {
+    const std::function<bool(const std::string&, TBitmap&)>* Decode;
+    std::unique_ptr<TBitmap> Shown;
+};
+
+// The file that the dialog's list has chosen: with several chosen, the first of them.
+std::string ChosenFile(HWND Dialog) {
+    char spec[MAX_PATH * 4] = {}, folder[MAX_PATH] = {};
+    if (SendMessageA(Dialog, CDM_GETSPEC, sizeof spec, reinterpret_cast<LPARAM>(spec)) <= 0 ||
+        spec[0] == '\0')
+        return {};
+    std::string name = spec;
+    if (name[0] == '"') {
+        std::size_t end = name.find('"', 1);
+        name = name.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    }
+    if (name.find(':') != std::string::npos || name.rfind("\\\\", 0) == 0) return name;
+    if (SendMessageA(Dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder)) <=
+        0)
+        return {};
+    std::string path = folder;
+    if (!sys::EndsWithDelimiter(path)) path += '\\';
+    return path + name;
+}
+
+void ShowPreview(HWND Hook, TPreviewState& State, TBitmap* Picture) {
+    HWND pane = GetDlgItem(Hook, PreviewPaneId);
+    std::unique_ptr<TBitmap> shown;
+    std::string size;
+    if (Picture && pane) {
+        RECT box;
+        GetClientRect(pane, &box);
+        int w = 0, h = 0;
+        // Inside the pane's sunken edge.
+        FitPreview(Picture->GetWidth(), Picture->GetHeight(), box.right - 2, box.bottom - 2, w, h);
+        if (w > 0 && h > 0) {
+            shown = std::make_unique<TBitmap>();
+            shown->SetSize(w, h);
+            shown->Canvas()->StretchDraw(TRect{0, 0, w, h}, Picture);
+            // The control draws the bitmap through a device context of its own.
+            shown->Dormant();
+            size =
+                std::to_string(Picture->GetWidth()) + " x " + std::to_string(Picture->GetHeight());
+        }
+    }
+    if (pane)
+        SendMessageA(pane, STM_SETIMAGE, IMAGE_BITMAP,
+                     reinterpret_cast<LPARAM>(shown ? shown->GetHandle() : nullptr));
+    SetDlgItemTextA(Hook, PreviewSizeId, size.c_str());
+    State.Shown = std::move(shown); // the old picture goes once the pane no longer shows it
+}
+
+void UpdatePreview(HWND Hook, TPreviewState& State) {
+    const std::string name = ChosenFile(GetParent(Hook));
+    const DWORD attributes =
+        name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ShowPreview(Hook, State, nullptr);
+        return;
+    }
+    TBitmap picture;
+    bool decoded = false;
+    try {
+        decoded = (*State.Decode)(name, picture) && !picture.GetEmpty();
+    } catch (...) {
+        // A file that nothing reads is shown as no picture, never as an error box.
+        decoded = false;
+    }
+    ShowPreview(Hook, State, decoded ? &picture : nullptr);
+}
+
+UINT_PTR CALLBACK PreviewHook(HWND Hook, UINT Msg, WPARAM, LPARAM LParam) {
+    switch (Msg) {
+    case WM_INITDIALOG: {
+        const auto* ofn = reinterpret_cast<const OPENFILENAMEA*>(LParam);
+        SetWindowLongPtrA(Hook, DWLP_USER, static_cast<LONG_PTR>(ofn->lCustData));
+        return TRUE;
+    }
+    case WM_NOTIFY: {
+        auto* state = reinterpret_cast<TPreviewState*>(GetWindowLongPtrA(Hook, DWLP_USER));
+        const auto* n = reinterpret_cast<const NMHDR*>(LParam);
+        if (!state) break;
+        if (n->code == CDN_SELCHANGE) UpdatePreview(Hook, *state);
+        if (n->code == CDN_FOLDERCHANGE) ShowPreview(Hook, *state, nullptr);
+        break;
+    }
+    case WM_DESTROY:
+        if (auto* state = reinterpret_cast<TPreviewState*>(GetWindowLongPtrA(Hook, DWLP_USER)))
+            ShowPreview(Hook, *state, nullptr);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool TOpenDialog::Execute() {
     std::vector<char> buffer(64 * 1024, '\0');
     FileName.copy(buffer.data(), std::min(FileName.size(), buffer.size() - 1));
@@ -66,6 +239,14 @@ bool TOpenDialog::Execute() {
     if (Options & ofAllowMultiSelect) ofn.Flags |= OFN_ALLOWMULTISELECT;
     if (Options & ofFileMustExist) ofn.Flags |= OFN_FILEMUSTEXIST;
     if (Options & ofPathMustExist) ofn.Flags |= OFN_PATHMUSTEXIST;
+    static const TPreviewTemplate preview;
+    TPreviewState state{&DecodePreview, nullptr};
+    if (DecodePreview) {
+        ofn.Flags |= OFN_ENABLEHOOK | OFN_ENABLETEMPLATEHANDLE;
+        ofn.hInstance = reinterpret_cast<HINSTANCE>(const_cast<DLGTEMPLATE*>(preview.Get()));
+        ofn.lpfnHook = &PreviewHook;
+        ofn.lCustData = reinterpret_cast<LPARAM>(&state);
+    }
     if (!GetOpenFileNameA(&ofn)) return false;
     FilterIndex = static_cast<int>(ofn.nFilterIndex);
     ParseOpenFileNames(buffer.data(), buffer.size(), FFiles);

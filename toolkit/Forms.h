@@ -2,6 +2,8 @@
 // Forms, the application object and the screen (Windows only).
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "toolkit/Controls.h"
 #include "toolkit/Icon.h"
@@ -30,6 +32,10 @@ public:
     // when this is its main form.
     void Close();
     bool CloseQuery();
+    // Moves the focus to the next (or previous) tab stop of the form, round at the ends. The tab
+    // stops are the visible, enabled windows with the tab-stop style, in the order of the window
+    // tree; a container that is a tab stop itself (the page control) comes before its pages.
+    void SelectNext(bool Forward);
 
     TNotifyEvent OnCreate;
     TCloseQueryEvent OnCloseQuery;
@@ -46,6 +52,7 @@ protected:
 
 private:
     void ApplyClientSize();
+    void TrackWindowRect();
     int FClientWidth = 0, FClientHeight = 0;
     bool FPlaced = false;
 };
@@ -82,12 +89,22 @@ public:
     std::function<void(const std::string& Message)> ErrorBoxHook;
     std::string ClassName() const override { return "TApplication"; }
 
+    // A hook sees the messages of the application's window before the window does; one that
+    // answers true has handled the message. Key names the hook for UnhookMainWindow.
+    using TWindowHook = std::function<bool(TMessage& Message)>;
+    void HookMainWindow(const void* Key, TWindowHook Hook);
+    void UnhookMainWindow(const void* Key);
+    // Runs the hooks, the latest first, until one handles the message.
+    bool CallMainWindowHooks(TMessage& Message);
+
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    void Dispatch(MSG& Msg);
     HWND FHandle = nullptr;
     bool FTerminated = false;
     TForm* FMainForm = nullptr;
+    std::vector<std::pair<const void*, TWindowHook>> FHooks;
 };
 
 extern TApplication* Application;

@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "toolkit/Text.h"
 
 // ---- TForm ----
@@ -53,6 +56,13 @@ void TForm::ApplyClientSize() {
     int width = (w.right - w.left) - c.right + FClientWidth;
     int height = (w.bottom - w.top) - c.bottom + FClientHeight;
     SetBounds(FBounds.Left, FBounds.Top, width, height);
+}
+
+void TForm::TrackWindowRect() {
+    RECT r;
+    // A minimised window's place is not where it will come back to.
+    if (!HandleAllocated() || IsIconic(Handle()) || !GetWindowRect(Handle(), &r)) return;
+    FBounds = {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
 void TForm::SetVisible(bool V) {
@@ -108,6 +118,45 @@ void TForm::EndLoading() {
     }
 }
 
+namespace {
+
+// The focused control counts as a stop too, so that Tab goes on from its place in the order.
+void CollectTabStops(HWND Parent, HWND Focus, std::vector<HWND>& Stops) {
+    for (HWND w = GetWindow(Parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        const LONG_PTR style = GetWindowLongPtrW(w, GWL_STYLE);
+        if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
+        if ((style & WS_TABSTOP) || w == Focus) Stops.push_back(w);
+        if (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_CONTROLPARENT)
+            CollectTabStops(w, Focus, Stops);
+    }
+}
+
+} // namespace
+
+void TForm::SelectNext(bool Forward) {
+    // The system's dialog navigation treats a control that holds others as no stop of its own,
+    // so the page control's tabs could never be reached by Tab; the order is walked here.
+    HWND focus = GetFocus();
+    std::vector<HWND> stops;
+    CollectTabStops(Handle(), focus, stops);
+    if (stops.empty()) return;
+    auto at = stops.end();
+    for (HWND w = focus; w && w != Handle() && at == stops.end(); w = ::GetParent(w))
+        at = std::find(stops.begin(), stops.end(), w);
+    std::size_t next;
+    if (at == stops.end())
+        next = Forward ? 0 : stops.size() - 1;
+    else {
+        const std::size_t i = static_cast<std::size_t>(at - stops.begin());
+        next = Forward ? (i + 1) % stops.size() : (i + stops.size() - 1) % stops.size();
+    }
+    HWND target = stops[next];
+    ::SetFocus(target);
+    // As in a dialog: an edit reached by Tab has its whole text selected.
+    if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+        SendMessageW(target, EM_SETSEL, 0, -1);
+}
+
 void TForm::WndProc(TMessage& Message) {
     switch (Message.Msg) {
     case WM_CLOSE:
@@ -117,6 +166,11 @@ void TForm::WndProc(TMessage& Message) {
     case WM_QUERYENDSESSION:
         Message.Result = CloseQuery() ? TRUE : FALSE;
         return;
+    case WM_WINDOWPOSCHANGED:
+        // Moved or sized by the user or the system: Left, Top, Width and Height follow, so that
+        // what is read (and saved) is where the window is.
+        TrackWindowRect();
+        break;
     default:
         break;
     }
@@ -134,6 +188,10 @@ public:
     std::string ClassName() const override { return "TApplication"; }
 
 protected:
+    void WndProc(TMessage& Message) override {
+        if (Application->CallMainWindowHooks(Message)) return;
+        TWinControl::WndProc(Message);
+    }
     void CreateParams(TCreateParams& Params) override {
         TWinControl::CreateParams(Params);
         Params.Style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -173,13 +231,24 @@ void TApplication::Run() {
             FTerminated = true;
             break;
         }
-        HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-        if (root && dynamic_cast<TForm*>(TWinControl::FromHandle(root)) &&
-            IsDialogMessageW(root, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        Dispatch(msg);
     }
+}
+
+void TApplication::Dispatch(MSG& Msg) {
+    // The dialog keys (Tab, arrows, mnemonics) of our forms, wherever messages are pumped.
+    HWND root = GetAncestor(Msg.hwnd, GA_ROOT);
+    auto* form = root ? dynamic_cast<TForm*>(TWinControl::FromHandle(root)) : nullptr;
+    if (form && Msg.message == WM_KEYDOWN && Msg.wParam == VK_TAB &&
+        !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000) &&
+        !(SendMessageW(Msg.hwnd, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&Msg)) &
+          (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+        form->SelectNext(!(GetKeyState(VK_SHIFT) & 0x8000));
+        return;
+    }
+    if (form && IsDialogMessageW(root, &Msg)) return;
+    TranslateMessage(&Msg);
+    DispatchMessageW(&Msg);
 }
 
 void TApplication::ProcessMessages() {
@@ -189,9 +258,25 @@ void TApplication::ProcessMessages() {
             FTerminated = true;
             break;
         }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        Dispatch(msg);
     }
+}
+
+void TApplication::HookMainWindow(const void* Key, TWindowHook Hook) {
+    UnhookMainWindow(Key);
+    FHooks.emplace_back(Key, std::move(Hook));
+}
+
+void TApplication::UnhookMainWindow(const void* Key) {
+    std::erase_if(FHooks, [Key](const auto& h) { return h.first == Key; });
+}
+
+bool TApplication::CallMainWindowHooks(TMessage& Message) {
+    // A copy: a hook may unhook itself or others while it runs.
+    const auto hooks = FHooks;
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+        if (it->second && it->second(Message)) return true;
+    return false;
 }
 
 void TApplication::Terminate() {

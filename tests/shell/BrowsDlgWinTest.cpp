@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/BrowsDlg.h"
+#include "toolkit/Forms.h"
 #include "toolkit/SysUtils.h"
 
 namespace {
@@ -143,6 +144,36 @@ TEST(BrowseDialogShell, ExecuteReturnsTheChosenFolderOrNothingOnCancel) {
     d.Directory = "C:\\";
     EXPECT_FALSE(d.Execute());
     EXPECT_EQ(d.Directory, "C:\\");
+}
+
+// The application window's messages reach the component's hook only while the dialog runs,
+// also when the dialog ends with an error.
+TEST(BrowseDialogShell, MainWindowHookIsInstalledOnlyWhileTheDialogRuns) {
+    constexpr UINT Probe = WM_APP + 7;
+    struct Hooked : TBrowseDialog {
+        using TBrowseDialog::TBrowseDialog;
+        bool MainWindowHook(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam) override {
+            if (Msg == Probe) Seen.push_back(WParam);
+            return TBrowseDialog::MainWindowHook(Msg, WParam, LParam);
+        }
+        std::vector<std::uintptr_t> Seen;
+    };
+    Application->Initialize();
+    HWND app = Application->Handle();
+    Hooked d(nullptr);
+    bool fail = false;
+    d.OnInitialized = [&](TObject*, HWND Wnd, const std::string&, std::string&, TOKButtonState&) {
+        SendMessageA(app, Probe, fail ? 2 : 1, 0);
+        if (fail) throw EInvalidOperation("handler failed");
+        PostMessageA(Wnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    SendMessageA(app, Probe, 9, 0);
+    EXPECT_FALSE(d.Execute());
+    SendMessageA(app, Probe, 9, 0);
+    fail = true;
+    EXPECT_THROW(d.Execute(), EInvalidOperation);
+    SendMessageA(app, Probe, 9, 0);
+    EXPECT_EQ(d.Seen, (std::vector<std::uintptr_t>{1, 2}));
 }
 
 TEST(BrowseDialogShell, AHandlerErrorEndsTheDialogAndComesOutOfExecute) {

@@ -264,6 +264,32 @@ TEST_F(TaskTrayWin, CallbackMessagesBecomeEventsAndMenusAtTheCursor) {
     Notify(2, WM_RBUTTONDOWN);
 }
 
+TEST_F(TaskTrayWin, AMenuOfAnotherOwnerFreedFirstLeavesNoReference) {
+    TTaskTray* t = NewTray();
+    GiveIcon(t);
+    t->SetRegistered(true);
+    TComponent elsewhere(nullptr);
+    auto* owned = new RecordingMenu(&elsewhere);
+    auto* ownerless = new RecordingMenu(nullptr);
+    t->SetPopupMenuL(ownerless);
+    t->SetPopupMenuR(owned);
+
+    delete ownerless;
+    EXPECT_EQ(t->GetPopupMenuL(), nullptr);
+    EXPECT_EQ(t->GetPopupMenuR(), owned);
+    elsewhere.DestroyComponents();
+    EXPECT_EQ(t->GetPopupMenuR(), nullptr);
+    // Clicks find no menu rather than a freed one.
+    Notify(1, WM_LBUTTONDOWN);
+    Notify(1, WM_RBUTTONDOWN);
+
+    // A tray freed before its menu leaves the menu nothing to report to.
+    auto* survivor = new RecordingMenu(&elsewhere);
+    t->SetPopupMenuR(survivor);
+    delete t;
+    delete survivor;
+}
+
 TEST_F(TaskTrayWin, MessagesArrivingWhileOneIsHandledAreDropped) {
     TTaskTray* a = NewTray();
     TTaskTray* b = NewTray();
