@@ -72,6 +72,7 @@ public:
     TListBox* Lst;
     TTimer* Timer;
     TPopupMenu* PopupMenu;
+    TMenuItem* NextWall; // beyond the design: "今すぐ張り替え" from the tray
     TMenuItem* K1;
     TMenuItem* ActionF;
     TOpenDialog* OpenDialog;

@@ -1,5 +1,6 @@
 // The main window's event handlers.
 #include "app/Countdown.h"
+#include "app/Dpi.h"
 #include "app/Main.h"
 
 // The countdown's view of the window.
@@ -60,15 +61,18 @@ void TLVMAIN::IsDirClick(TObject*) {
         c->SetEnabled(!folder);
 }
 
+// The real pixels of the monitor the window is on, not a scaled or the primary one.
 void TLVMAIN::Button2Click(TObject*) {
-    UpDown2->SetPosition(Screen->Width());
-    UpDown3->SetPosition(Screen->Height());
+    const lv::TPixelSize s = lv::MonitorPixelSize(Handle());
+    UpDown2->SetPosition(s.Width);
+    UpDown3->SetPosition(s.Height);
     ForceSize->SetChecked(true);
 }
 
 void TLVMAIN::Button4Click(TObject*) {
-    UpDown2->SetPosition(Screen->Width() / 2);
-    UpDown3->SetPosition(Screen->Height() / 2);
+    const lv::TPixelSize s = lv::MonitorPixelSize(Handle());
+    UpDown2->SetPosition(s.Width / 2);
+    UpDown3->SetPosition(s.Height / 2);
     ForceSize->SetChecked(true);
 }
 

@@ -1,10 +1,10 @@
 #include "app/Main.h"
 
-#include "app/MainLayout.h"
-
 #include <memory>
 
+#include "app/Instance.h"
 #include "app/LoadPicture.h"
+#include "app/MainLayout.h"
 
 TLVMAIN* LVMAIN = nullptr;
 
@@ -102,6 +102,7 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     Timer->Name = "Timer";
     PopupMenu = new TPopupMenu(this);
     PopupMenu->Name = "PopupMenu";
+    NextWall = MakeItem(this, PopupMenu, "NextWall", "今すぐ張り替え", "壁紙を今すぐ張り替えます");
     K1 = MakeItem(this, PopupMenu, "K1", "設定メニュー", "設定メニューを呼び出します");
     ActionF = MakeItem(this, PopupMenu, "ActionF", "動作一時停止", "一時的に動作を停止させます");
     OpenDialog = new TOpenDialog(this);
@@ -144,6 +145,7 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     ActionF->OnClick = [this](TObject* s) { ActionFClick(s); };
     CBTN->OnClick = [this](TObject* s) { CBTNClick(s); };
     Button3->OnClick = [this](TObject* s) { SetWall(s); };
+    NextWall->OnClick = [this](TObject* s) { SetWall(s); };
     Stopping->OnClick = [this](TObject* s) { StoppingClick(s); };
     for (TRadioButton* b : {RRandom, RDOWN, RUP})
         b->OnClick = [this](TObject* s) { RRandomClick(s); };
@@ -165,6 +167,7 @@ TLVMAIN::~TLVMAIN() {
 }
 
 void TLVMAIN::WndProc(TMessage& Message) {
+    if (lv::HandleInstanceMessage(*this, Message)) return;
     if (Message.Msg == WM_SYSCOMMAND) {
         // The low four bits are the system's own; minimise, maximise, restore and the task list
         // send the window to the tray, close and everything else behave as usual.
@@ -179,8 +182,8 @@ void TLVMAIN::WndProc(TMessage& Message) {
 }
 
 void TLVMAIN::FormCreate(TObject*) {
-    OpenDialog->DecodePreview = [](const std::string& Name, TBitmap& Bitmap) {
-        LoadPicture(Name, &Bitmap);
+    OpenDialog->DecodePreview = [this](const std::string& Name, TBitmap& Bitmap) {
+        LoadPicture(Name, &Bitmap, SusiePlugIn);
         return true;
     };
     FForcedName.clear();

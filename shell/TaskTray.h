@@ -135,6 +135,10 @@ public:
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
+    // The shell's task bar was created again (Explorer restarted): a wanted icon is added anew
+    // with its tip and identifier. The shell's "TaskbarCreated" broadcast calls this.
+    void TaskbarCreated();
+
     // The shell call through which every icon change goes; tests replace it to see the calls or
     // to make the shell refuse. Null means Shell_NotifyIconA.
     static std::function<BOOL(DWORD Message, NOTIFYICONDATAA* Data)> ShellNotifyIcon;

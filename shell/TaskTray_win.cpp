@@ -11,6 +11,9 @@ TNotifyWindow* GNotifyWindow = nullptr;
 // counterpart on 64-bit Windows.
 constexpr DWORD IconDataSize = offsetof(NOTIFYICONDATAA, szTip) + TrayTipSize;
 
+void StartTaskbarWatch();
+void StopTaskbarWatch();
+
 } // namespace
 
 std::function<BOOL(DWORD, NOTIFYICONDATAA*)> TTaskTray::ShellNotifyIcon;
@@ -72,6 +75,7 @@ TTaskTray::~TTaskTray() {
     RemoveIcon();
     int i = TrayIcons().IndexOfObject(this);
     if (i >= 0) TrayIcons().Delete(i);
+    if (TrayIcons().Count() == 0) StopTaskbarWatch();
 }
 
 BOOL TTaskTray::Notify(DWORD Message) {
@@ -106,6 +110,7 @@ void TTaskTray::UpdateIcon() {
     d.hIcon = FIcon->GetHandle();
     static_assert(sizeof d.szTip >= TrayTipSize);
     memcpy(d.szTip, f.szTip, TrayTipSize);
+    StartTaskbarWatch();
     if (!Notify(FAdded ? NIM_MODIFY : NIM_ADD))
         throw EInvalidOperation("タスクトレイに登録できません");
     FAdded = true;
@@ -205,3 +210,62 @@ void TTaskTray::MouseMove(int X, int Y) {
 void TTaskTray::DblClick(TMouseButton Button) {
     if (OnDblClick) OnDblClick(this, Button);
 }
+
+// --- The icon after Explorer restarts ---
+// The shell broadcasts "TaskbarCreated" to top-level windows only, and the shared notify window
+// is a child of its owner, so a small hidden top-level window listens for every component.
+
+void TTaskTray::TaskbarCreated() {
+    if (!FRegistered || (ComponentState & csDesigning)) return;
+    FAdded = false; // the new task bar knows none of our icons
+    UpdateIcon();
+}
+
+namespace {
+
+HWND GTaskbarWatch = nullptr;
+
+UINT TaskbarCreatedMessage() {
+    static const UINT m = RegisterWindowMessageW(L"TaskbarCreated");
+    return m;
+}
+
+LRESULT CALLBACK TaskbarWatchProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg != 0 && Msg == TaskbarCreatedMessage()) {
+        // Copy first: an error box could let a component go meanwhile.
+        std::vector<TObject*> trays;
+        for (int i = 0; i < TrayIcons().Count(); ++i) trays.push_back(TrayIcons().Objects(i));
+        for (TObject* o : trays) {
+            if (TrayIcons().IndexOfObject(o) < 0) continue;
+            try {
+                static_cast<TTaskTray*>(o)->TaskbarCreated();
+            } catch (...) {
+                // A shell not ready yet refuses; the icon stays wanted and the next change
+                // or broadcast adds it.
+            }
+        }
+        return 0;
+    }
+    return DefWindowProcW(Wnd, Msg, WParam, LParam);
+}
+
+void StartTaskbarWatch() {
+    if (GTaskbarWatch) return;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = TaskbarWatchProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"LorvandelTaskbarWatch";
+    RegisterClassW(&wc); // fails harmlessly when already registered
+    GTaskbarWatch = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0,
+                                    nullptr, nullptr, wc.hInstance, nullptr);
+    // An elevated program would otherwise not hear the shell's broadcast.
+    if (GTaskbarWatch)
+        ChangeWindowMessageFilterEx(GTaskbarWatch, TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
+}
+
+void StopTaskbarWatch() {
+    if (GTaskbarWatch) DestroyWindow(GTaskbarWatch);
+    GTaskbarWatch = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// The program's command line and the message that hands a command to the running instance.
+// Portable: the Windows side (app/Instance_win.cpp) only moves these bytes.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace lv {
+
+// Default: no arguments (a second start shows the running window; a first start runs as usual).
+enum class TCommand : std::uint32_t { Default = 0, Show = 1, Next = 2, Pause = 3, Resume = 4 };
+
+struct TCommandLine {
+    TCommand Command = TCommand::Default;
+    bool Unknown = false; // an argument we do not know, or more than one argument
+    std::string Argument; // the offending argument when Unknown
+};
+
+// Parses the text after the program's name (as WinMain receives it). Arguments are separated by
+// blanks or tabs; double quotes group. Commands begin with "/" or "-", case does not matter.
+TCommandLine ParseCommandLine(const std::string& Text);
+
+// The message box text for an unknown argument: UTF-8.
+std::string UsageText();
+
+// The payload of the hand-over message. Fixed size and a magic number, so the receiver rejects
+// anything that is not from us before looking at the command.
+inline constexpr std::uint32_t CommandMagic = 0x4C564D44; // "LVMD"
+inline constexpr std::size_t CommandPayloadSize = 8;
+
+struct TCommandPayload {
+    unsigned char Bytes[CommandPayloadSize];
+};
+
+TCommandPayload EncodeCommand(TCommand Command);
+// Empty when Data is null, of any size but ours, of a wrong magic or an unknown command.
+std::optional<TCommand> DecodeCommand(const void* Data, std::size_t Size);
+
+} // namespace lv

@@ -1,0 +1,81 @@
+// The command line and the bytes that hand a command to the running instance.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/CommandLine.h"
+
+using lv::TCommand;
+
+TEST(CommandLine, KnownCommandsInAnySpelling) {
+    const struct {
+        const char* Text;
+        TCommand Command;
+    } cases[] = {
+        {"", TCommand::Default},           {"   \t ", TCommand::Default},
+        {"/show", TCommand::Show},         {"/next", TCommand::Next},
+        {"/pause", TCommand::Pause},       {"/resume", TCommand::Resume},
+        {"  /NEXT  ", TCommand::Next},     {"-Pause", TCommand::Pause},
+        {"\"/resume\"", TCommand::Resume},
+    };
+    for (const auto& c : cases) {
+        const lv::TCommandLine r = lv::ParseCommandLine(c.Text);
+        EXPECT_FALSE(r.Unknown) << "[" << c.Text << "]";
+        EXPECT_EQ(r.Command, c.Command) << "[" << c.Text << "]";
+    }
+}
+
+TEST(CommandLine, AnythingElseIsUnknownAndNamesTheArgument) {
+    const struct {
+        const char* Text;
+        const char* Argument;
+    } cases[] = {
+        {"next", "next"},
+        {"/", "/"},
+        {"/nextt", "/nextt"},
+        {"/ne xt", "xt"},
+        {"/next /pause", "/pause"},
+        {"\"\"", ""},
+        {"\"/next now\"", "/next now"},
+        {"C:\\pic.bmp", "C:\\pic.bmp"},
+    };
+    for (const auto& c : cases) {
+        const lv::TCommandLine r = lv::ParseCommandLine(c.Text);
+        EXPECT_TRUE(r.Unknown) << "[" << c.Text << "]";
+        EXPECT_EQ(r.Argument, c.Argument) << "[" << c.Text << "]";
+    }
+}
+
+TEST(CommandLine, UsageListsEveryCommand) {
+    const std::string u = lv::UsageText();
+    for (const char* c : {"/show", "/next", "/pause", "/resume"})
+        EXPECT_NE(u.find(c), std::string::npos) << c;
+}
+
+TEST(CommandPayload, RoundTripsEveryCommand) {
+    for (TCommand c :
+         {TCommand::Default, TCommand::Show, TCommand::Next, TCommand::Pause, TCommand::Resume}) {
+        const lv::TCommandPayload p = lv::EncodeCommand(c);
+        EXPECT_EQ(lv::DecodeCommand(p.Bytes, sizeof p.Bytes), c);
+    }
+}
+
+TEST(CommandPayload, RejectsWhatIsNotOurs) {
+    lv::TCommandPayload p = lv::EncodeCommand(TCommand::Next);
+    EXPECT_FALSE(lv::DecodeCommand(nullptr, sizeof p.Bytes));
+    EXPECT_FALSE(lv::DecodeCommand(p.Bytes, sizeof p.Bytes - 1));
+    unsigned char longer[lv::CommandPayloadSize + 1] = {};
+    std::memcpy(longer, p.Bytes, sizeof p.Bytes);
+    EXPECT_FALSE(lv::DecodeCommand(longer, sizeof longer));
+
+    lv::TCommandPayload badMagic = p;
+    badMagic.Bytes[0] ^= 1;
+    EXPECT_FALSE(lv::DecodeCommand(badMagic.Bytes, sizeof badMagic.Bytes));
+
+    lv::TCommandPayload badCommand = p;
+    badCommand.Bytes[4] = 5;
+    EXPECT_FALSE(lv::DecodeCommand(badCommand.Bytes, sizeof badCommand.Bytes));
+    badCommand.Bytes[4] = 2;
+    badCommand.Bytes[7] = 0x80; // a huge number whose low byte is a valid command
+    EXPECT_FALSE(lv::DecodeCommand(badCommand.Bytes, sizeof badCommand.Bytes));
+}

@@ -1,0 +1,182 @@
+// One instance per session: a later start hands its command to the running window, which checks
+// the message and carries the command out.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+#include "WindowTestSupport.h"
+#include "app/Instance.h"
+#include "app/Main.h"
+#include "app/SystemServices.h"
+#include "toolkit/Text.h"
+
+namespace {
+
+// The system's own services, but for the wallpaper call, which the tests record.
+struct TRecordingSystem : lv::TSystemServices {
+    std::function<bool(const std::string&)> Set;
+    std::string WindowsDirectory() override { return lv::SystemServices().WindowsDirectory(); }
+    bool SetDeskWallpaper(const std::string& File) override { return Set(File); }
+    std::unique_ptr<sys::TRegKey> CurrentUserKey() override {
+        return lv::SystemServices().CurrentUserKey();
+    }
+};
+
+using lv::TCommand;
+
+class Instance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wt::HookErrorBox();
+        wt::Errors().clear();
+        wt::DeleteKey(wt::StoreKey);
+        wt::DeleteKey(wt::ViewerKey);
+        System.Set = [this](const std::string& F) {
+            Walls.push_back(F);
+            return true;
+        };
+        Form = new TLVMAIN(Application, System);
+        Picture = wt::MakeFile("instance.bmp", wt::TinyBitmap());
+        Form->ListBox->Items().Add(Picture);
+        wt::Pump(50);
+    }
+    void TearDown() override {
+        delete Form;
+        wt::DeleteKey(wt::StoreKey);
+    }
+    bool Send(TCommand C) {
+        bool ok = lv::SendToRunningInstance(C, Application->Handle(), 1000);
+        wt::Pump(50);
+        return ok;
+    }
+    LRESULT CopyData(HWND Sender, ULONG_PTR Magic, const void* Data, DWORD Size) {
+        COPYDATASTRUCT cd{Magic, Size, const_cast<void*>(Data)};
+        LRESULT r = SendMessageW(Form->Handle(), WM_COPYDATA, reinterpret_cast<WPARAM>(Sender),
+                                 reinterpret_cast<LPARAM>(&cd));
+        wt::Pump(50);
+        return r;
+    }
+    bool Visible() { return IsWindowVisible(Form->Handle()); }
+    bool Paused() { return Form->ActionF->GetChecked(); }
+
+    TRecordingSystem System;
+    TLVMAIN* Form = nullptr;
+    std::string Picture;
+    std::vector<std::string> Walls;
+};
+
+TEST_F(Instance, EachCommandHasItsEffect) {
+    Form->Hide();
+    ASSERT_TRUE(Send(TCommand::Default));
+    EXPECT_TRUE(Visible());
+    Form->Hide();
+    ASSERT_TRUE(Send(TCommand::Show));
+    EXPECT_TRUE(Visible());
+
+    ASSERT_TRUE(Send(TCommand::Next));
+    EXPECT_EQ(Walls, std::vector<std::string>{Picture});
+    EXPECT_TRUE(Form->Timer->GetEnabled()); // as "今すぐ張り替え": the countdown runs on
+
+    ASSERT_TRUE(Send(TCommand::Pause));
+    EXPECT_TRUE(Paused());
+    EXPECT_FALSE(Form->Timer->GetEnabled());
+    EXPECT_EQ(Form->Stopping->GetCaption(), "動作再開");
+    ASSERT_TRUE(Send(TCommand::Pause)); // already paused: stays paused
+    EXPECT_TRUE(Paused());
+
+    ASSERT_TRUE(Send(TCommand::Resume));
+    EXPECT_FALSE(Paused());
+    EXPECT_TRUE(Form->Timer->GetEnabled());
+    EXPECT_EQ(Form->Stopping->GetCaption(), "一時停止");
+    ASSERT_TRUE(Send(TCommand::Resume)); // already running: stays running
+    EXPECT_FALSE(Paused());
+    EXPECT_TRUE(wt::Errors().empty());
+}
+
+TEST_F(Instance, MessagesNotOursChangeNothing) {
+    const lv::TCommandPayload pause = lv::EncodeCommand(TCommand::Pause);
+    unsigned char longer[lv::CommandPayloadSize + 4] = {};
+    memcpy(longer, pause.Bytes, sizeof pause.Bytes);
+    lv::TCommandPayload wrongMagic = pause;
+    wrongMagic.Bytes[3] ^= 0x40;
+    const HWND me = Application->Handle();
+
+    EXPECT_EQ(CopyData(me, lv::CommandMagic, pause.Bytes, 4), FALSE);
+    EXPECT_EQ(CopyData(me, lv::CommandMagic, longer, sizeof longer), FALSE);
+    EXPECT_EQ(CopyData(me, lv::CommandMagic, nullptr, sizeof pause.Bytes), FALSE);
+    EXPECT_EQ(CopyData(me, lv::CommandMagic, wrongMagic.Bytes, sizeof pause.Bytes), FALSE);
+    EXPECT_EQ(CopyData(me, 0, pause.Bytes, sizeof pause.Bytes), FALSE);
+    // Without a sender to check, nothing is trusted.
+    EXPECT_EQ(CopyData(nullptr, lv::CommandMagic, pause.Bytes, sizeof pause.Bytes), FALSE);
+    EXPECT_FALSE(Paused());
+    // The run request alone runs nothing that was not checked.
+    PostMessageW(Form->Handle(), WM_APP + 0x4C56, static_cast<WPARAM>(TCommand::Pause), 0);
+    wt::Pump(50);
+    EXPECT_FALSE(Paused());
+
+    EXPECT_EQ(CopyData(me, lv::CommandMagic, pause.Bytes, sizeof pause.Bytes), TRUE);
+    EXPECT_TRUE(Paused());
+}
+
+TEST_F(Instance, AFailedChangeIsReportedAndLaterCommandsStillRun) {
+    System.Set = [](const std::string&) -> bool { throw EInvalidOperation("no wallpaper"); };
+    lv::QueueCommand(*Form, TCommand::Next);
+    lv::QueueCommand(*Form, TCommand::Pause);
+    wt::Pump(100);
+    EXPECT_EQ(wt::Errors(), std::vector<std::string>{"no wallpaper"});
+    EXPECT_TRUE(Paused());
+}
+
+#ifdef LORVANDEL_EXE
+// The program itself, started a second time with each argument, against this window.
+TEST_F(Instance, ASecondStartHandsOverItsCommandAndEnds) {
+    lv::TInstanceLock lock;
+    ASSERT_TRUE(lock.First());
+    std::string exe = LORVANDEL_EXE;
+    if (!exe.empty() && exe[0] == '/') exe = "Z:" + exe;
+    for (char& c : exe)
+        if (c == '/') c = '\\';
+
+    auto run = [&](const std::string& Args) {
+        std::string line = "\"" + exe + "\" " + Args;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                            &pi))
+            return DWORD(1000 + GetLastError());
+        // Our window must answer while the other process waits on it.
+        DWORD end = GetTickCount() + 20000;
+        while (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT && GetTickCount() < end)
+            wt::Pump(20);
+        DWORD code = 999;
+        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(pi.hProcess, 998);
+        else
+            GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        wt::Pump(100);
+        return code;
+    };
+
+    Form->Hide();
+    EXPECT_EQ(run(""), 0u);
+    EXPECT_TRUE(Visible());
+    Form->Hide();
+    EXPECT_EQ(run("/show"), 0u);
+    EXPECT_TRUE(Visible());
+    EXPECT_EQ(run("/next"), 0u);
+    EXPECT_EQ(Walls, std::vector<std::string>{Picture});
+    EXPECT_EQ(run("/PAUSE"), 0u);
+    EXPECT_TRUE(Paused());
+    EXPECT_EQ(run("/resume"), 0u);
+    EXPECT_FALSE(Paused());
+    EXPECT_TRUE(wt::Errors().empty());
+}
+#endif
+
+} // namespace
