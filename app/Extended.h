@@ -1,0 +1,63 @@
+#pragma once
+// The settings of the fourth page ("拡張"): what the program does beyond its original design.
+// They live in their own section "Extended" of the program's key, as decimal strings and
+// "0"/"1" like the others, and each default keeps the original behaviour unless it only turns
+// a failure into a picture.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sys/Registry.h"
+
+namespace lv {
+
+inline constexpr const char* ExtendedSection = "Extended";
+
+// How a picture meets the forced size.
+enum class TFitMode {
+    Stretch = 0, // "縦横比を変えて合わせる": the whole target, shape not kept
+    Contain = 1, // "全体を収める": the whole picture, centred, the rest in the background colour
+    Cover = 2, // "画面を覆う": the whole target, centred, the overflow cut off
+};
+
+struct TExtendedSettings {
+    bool SystemDecoders = true;           // "SystemDecoders"
+    bool ExifOrientation = true;          // "ExifOrientation"
+    TFitMode FitMode = TFitMode::Stretch; // "FitMode"
+    bool SkipUnreadable = false;          // "SkipUnreadable"
+};
+
+// Reads the section; a missing value gives its default, and so does a "FitMode" outside 0..2.
+// A value of a type other than a string raises ERegistryException, as the other sections do.
+TExtendedSettings LoadExtendedSettings(sys::TRegKey& Root);
+void SaveExtendedSettings(sys::TRegKey& Root, const TExtendedSettings& Settings);
+
+// Integer rectangles: where the picture's source area lands in the target.
+struct TFitRect {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    friend bool operator==(const TFitRect&, const TFitRect&) = default;
+};
+struct TFitPlacement {
+    TFitRect Source; // the part of the picture that is shown
+    TFitRect Dest;   // where it is drawn in the target; outside it the background shows
+};
+
+// The placement of a SrcW x SrcH picture in a DstW x DstH target. Exact integer arithmetic,
+// rounded to the nearest pixel; a shown area is never empty while both sizes are positive.
+// Sizes of 0 or less give empty rectangles.
+TFitPlacement FitPicture(int SrcW, int SrcH, int DstW, int DstH, TFitMode Mode);
+
+// The files skipped since start, with the reason of each, newest last. A file skipped again
+// moves to the end with its new reason, so the list is never longer than the folder.
+class TSkipLog {
+public:
+    // File is an ANSI name, Reason the error's text.
+    void Add(const std::string& File, const std::string& Reason);
+    void Clear() { FEntries.clear(); }
+    const std::vector<std::pair<std::string, std::string>>& Entries() const { return FEntries; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> FEntries;
+};
+
+} // namespace lv
