@@ -79,7 +79,7 @@ bool TLmDIB::AssignFromBitmap(TPersistent* Source) {
     TBitmapInfoHeader& h = store->Infos.Header;
     if (h.biClrUsed == 0) h.biClrUsed = static_cast<std::uint32_t>(DefaultColorCount(bits));
 
-    ReplaceInternalDIB(store.release());
+    ReplaceInternalDIB(std::move(store));
     InternalDIB->UpdatePalette();
     UpdatePaletteModified();
     Changed(this);
@@ -150,9 +150,9 @@ TLmDIBCanvas::TLmDIBCanvas(TLmDIB* ADIB) : FDIB(ADIB) {
             }
         }
         TSafeInfo info(ADIB->InternalDIB->Infos);
-        FDIBSection =
-            CreateDIBSection(FMemoryDC, info.Get(), DIB_RGB_COLORS, &FSectionBits,
-                             reinterpret_cast<HANDLE>(ADIB->InternalDIB->Infos.FileMap), 0);
+        FDIBSection = CreateDIBSection(
+            FMemoryDC, info.Get(), DIB_RGB_COLORS, &FSectionBits,
+            reinterpret_cast<HANDLE>(ADIB->InternalDIB->Infos.FileMap.Handle()), 0);
         if (!FDIBSection) throw EOutOfResources(CanvasError);
         FOldBitmap = SelectObject(FMemoryDC, FDIBSection);
         SetHandle(FMemoryDC);

@@ -99,8 +99,8 @@ template <class Px> void Decode(const TDIBInfos& Source, TDIBInfos& Dest, const 
     const std::uint8_t* const src = Source.Bits;
     const std::int64_t end = src ? std::max<std::int64_t>(Source.ImageSize, 0) : 0;
 
-    TConvertDest dest(Source, Dest, UncompressedSize(h, Px::Bits));
-    std::uint8_t* const bits = dest.Bits();
+    TDIBInfos dest = ConvertDest(Source, UncompressedSize(h, Px::Bits));
+    std::uint8_t* const bits = dest.Bits;
     const std::int64_t columns = Px::Columns(h.biWidth);
     const std::int64_t rows = DIBRows(h);
     const std::int64_t stride = RowStride(h.biWidth, Px::Bits);
@@ -140,8 +140,8 @@ template <class Px> void Decode(const TDIBInfos& Source, TDIBInfos& Dest, const 
             pos = std::min(pos + Px::LiteralSpan(n), end);
         }
     }
-    Dest.Header.biCompression = biRGB;
-    dest.Commit();
+    dest.Header.biCompression = biRGB;
+    Dest = std::move(dest);
 }
 
 // ---- encoding -----------------------------------------------------------------------------------
@@ -341,13 +341,13 @@ template <class Enc> void Encode(const TDIBInfos& Source, TDIBInfos& Dest) {
     }
     out.WriteEndOfBitmap();
 
-    TConvertDest dest(Source, Dest, out.Size());
-    std::memcpy(dest.Bits(), out.Data(), static_cast<size_t>(out.Size()));
-    Dest.Header.biHeight = static_cast<std::int32_t>(rows);
-    Dest.Header.biBitCount = Enc::Bits;
-    Dest.Header.biCompression = Enc::Compression;
-    Dest.Header.biSizeImage = static_cast<std::uint32_t>(out.Size());
-    dest.Commit();
+    TDIBInfos dest = ConvertDest(Source, out.Size());
+    std::memcpy(dest.Bits, out.Data(), static_cast<size_t>(out.Size()));
+    dest.Header.biHeight = static_cast<std::int32_t>(rows);
+    dest.Header.biBitCount = Enc::Bits;
+    dest.Header.biCompression = Enc::Compression;
+    dest.Header.biSizeImage = static_cast<std::uint32_t>(out.Size());
+    Dest = std::move(dest);
 }
 
 } // namespace

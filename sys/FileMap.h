@@ -56,6 +56,13 @@ public:
     std::uint32_t Size() const { return FSize; }
     explicit operator bool() const { return FMap != 0; }
 
+    // Gives the mapping up without closing it; its handle and view are the caller's to release.
+    void Release() {
+        FMap = 0;
+        FView = nullptr;
+        FSize = 0;
+    }
+
     // Unmaps the view, then closes the object; the owner is empty afterwards whatever the system
     // said. False when either step failed (`unmapFailed` tells which).
     bool Close(bool* unmapFailed = nullptr) {
