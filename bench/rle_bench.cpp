@@ -45,8 +45,7 @@ const TPicture& Picture(int bits, int width) {
     d.Header = {40, width, height, 1, static_cast<std::uint16_t>(bits), biRGB, 0, 0, 0, 0, 0};
     d.Header.biClrUsed = static_cast<std::uint32_t>(DefaultColorCount(bits));
     const std::int64_t stride = RowStride(width, bits);
-    GetFileMap(stride * height, d.FileMap, d.Bits);
-    d.ImageSize = static_cast<std::int32_t>(stride * height);
+    NewDIBInfosBits(d, stride * height);
     std::uint32_t noise = 12345;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = d.Bits + y * stride;
@@ -94,8 +93,7 @@ void BM_FreshBufferFloor(benchmark::State& state) {
     const TPicture& p = Picture(8, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         TDIBInfos out;
-        GetFileMap(p.Pixels.ImageSize, out.FileMap, out.Bits);
-        out.ImageSize = p.Pixels.ImageSize;
+        NewDIBInfosBits(out, p.Pixels.ImageSize);
         std::memset(out.Bits, 1, static_cast<size_t>(out.ImageSize));
         benchmark::DoNotOptimize(out.Bits);
         ReleaseDIBInfosBits(out);

@@ -12,23 +12,36 @@ void DIBAssert(bool Condition, const char* Message) {
     if (!Condition) throw ELmDIBAssert(Message);
 }
 
-void GetFileMap(std::int64_t Size, sys::TMapHandle& FileMap, std::uint8_t*& Bits) {
-    sys::TMapHandle map = 0;
-    void* view = nullptr;
+sys::TFileMapping GetFileMap(std::int64_t Size) {
     bool viewFailed = false;
-    if (Size <= 0 || static_cast<std::uint64_t>(Size) > tk::MaxBufferSize ||
-        !sys::CreateFileMap(static_cast<std::uint32_t>(Size), map, view, viewFailed)) {
+    sys::TFileMapping map;
+    if (Size > 0 && static_cast<std::uint64_t>(Size) <= tk::MaxBufferSize)
+        map = sys::TFileMapping::Create(static_cast<std::uint32_t>(Size), viewFailed);
+    if (!map) {
         if (viewFailed) throw EOutOfResources("GetFileMap: Cannot Make View of File Map");
         throw EOutOfResources("GetFileMap: Cannot Make File Mapping Object");
     }
-    FileMap = map;
-    Bits = static_cast<std::uint8_t*>(view);
+    return map;
+}
+
+void GetFileMap(std::int64_t Size, sys::TMapHandle& FileMap, std::uint8_t*& Bits) {
+    sys::TFileMapping map = GetFileMap(Size);
+    FileMap = map.Handle();
+    Bits = static_cast<std::uint8_t*>(map.View());
+    map.Release(); // the caller owns the bare handle and view from here on
 }
 
 void ReleaseFileMap(sys::TMapHandle FileMap, void* Bits) {
     DIBAssert(sys::UnmapFileView(FileMap, Bits),
               "ReleaseFileMap: Failed To Unmap View of File map");
     DIBAssert(sys::CloseFileMap(FileMap), "ReleaseFileMap: Failed To Close File Map");
+}
+
+void ReleaseFileMap(sys::TFileMapping& FileMap) {
+    bool unmapFailed = false;
+    const bool closed = FileMap.Close(&unmapFailed);
+    DIBAssert(!unmapFailed, "ReleaseFileMap: Failed To Unmap View of File map");
+    DIBAssert(closed, "ReleaseFileMap: Failed To Close File Map");
 }
 
 int DefaultColorCount(int BitCount) {
@@ -45,13 +58,17 @@ int DefaultColorCount(int BitCount) {
 }
 
 void ReleaseDIBInfosBits(TDIBInfos& Infos) {
-    if (!Infos.Bits) return;
-    sys::TMapHandle map = Infos.FileMap;
-    void* bits = Infos.Bits;
     Infos.ImageSize = 0;
-    Infos.FileMap = 0;
     Infos.Bits = nullptr;
-    ReleaseFileMap(map, bits);
+    if (Infos.FileMap) ReleaseFileMap(Infos.FileMap);
+}
+
+void NewDIBInfosBits(TDIBInfos& Infos, std::int64_t Size) {
+    sys::TFileMapping map = GetFileMap(Size);
+    ReleaseDIBInfosBits(Infos);
+    Infos.Bits = static_cast<std::uint8_t*>(map.View());
+    Infos.ImageSize = static_cast<std::int32_t>(Size);
+    Infos.FileMap = std::move(map);
 }
 
 sys::TPaletteHandle GetPaletteFromDIBInfos(const TDIBInfos& Infos) {
@@ -88,8 +105,7 @@ void TLmInternalDIB::CreateDIB(std::int32_t AWidth, std::int32_t AHeight, std::i
     if (!size) throw ELmDIBInvalidDIBPara("TLmInternalDIB.CreateDIB: Invalid Parameters");
 
     // A fresh mapping is already zero: the blank picture costs no pass over its pixels.
-    GetFileMap(static_cast<std::int64_t>(*size), Infos.FileMap, Infos.Bits);
-    Infos.ImageSize = static_cast<std::int32_t>(*size);
+    NewDIBInfosBits(Infos, static_cast<std::int64_t>(*size));
     PaletteHandle = nullptr;
     Width = AWidth;
     Height = static_cast<std::int32_t>(rows);
@@ -120,11 +136,11 @@ void TLmInternalDIB::UpdatePalette() {
     }
 }
 
-void TLmInternalDIB::Install(const TDIBInfos& R) {
+void TLmInternalDIB::Install(TDIBInfos&& R) {
     FreeDIB();
-    Infos = R;
-    Width = R.Header.biWidth;
-    Height = static_cast<std::int32_t>(DIBRows(R.Header));
+    Infos = std::move(R);
+    Width = Infos.Header.biWidth;
+    Height = static_cast<std::int32_t>(DIBRows(Infos.Header));
     UpdatePalette();
 }
 
@@ -187,7 +203,7 @@ const bool registered = [] {
 } // namespace
 
 TLmDIB::TLmDIB() {
-    InternalDIB = new TLmInternalDIB;
+    InternalDIB.Adopt(std::make_unique<TLmInternalDIB>());
     UpdatePaletteModified();
 }
 
@@ -197,8 +213,7 @@ TLmDIB::~TLmDIB() {
 
 void TLmDIB::ReleaseInternalDIB() {
     DIBAssert(InternalDIB != nullptr, "TLMDIB.ReleaseInternalDIB: InternalDIB should not be Nil");
-    if (--InternalDIB->RefCount == 0) delete InternalDIB;
-    InternalDIB = nullptr;
+    InternalDIB.Release();
 }
 
 void TLmDIB::UpdatePaletteModified() {
@@ -212,26 +227,23 @@ void TLmDIB::UniqueDIB() {
     const TLmInternalDIB& shared = *InternalDIB;
     copy->Width = shared.Width;
     copy->Height = shared.Height;
-    copy->Infos = shared.Infos;
-    copy->Infos.FileMap = 0;
-    copy->Infos.Bits = nullptr;
-    GetFileMap(shared.Infos.ImageSize, copy->Infos.FileMap, copy->Infos.Bits);
+    copy->Infos = shared.Infos.View();
+    NewDIBInfosBits(copy->Infos, shared.Infos.ImageSize);
     std::memcpy(copy->Infos.Bits, shared.Infos.Bits, static_cast<size_t>(shared.Infos.ImageSize));
-    ReleaseInternalDIB();
-    InternalDIB = copy.release();
+    ReplaceInternalDIB(std::move(copy));
     UpdatePaletteModified();
 }
 
-void TLmDIB::ReplaceInternalDIB(TLmInternalDIB* Store) {
+void TLmDIB::ReplaceInternalDIB(std::unique_ptr<TLmInternalDIB> Store) {
     ReleaseInternalDIB();
-    InternalDIB = Store;
+    InternalDIB.Adopt(std::move(Store));
 }
 
 void TLmDIB::ReplaceWithBlank(std::int32_t AWidth, std::int32_t AHeight, std::int32_t BitCount,
                               std::int32_t ColorCount) {
     auto store = std::unique_ptr<TLmInternalDIB>(new TLmInternalDIB(TLmInternalDIB::TEmpty{}));
     store->CreateDIB(AWidth, AHeight, BitCount, ColorCount);
-    ReplaceInternalDIB(store.release());
+    ReplaceInternalDIB(std::move(store));
     UpdatePaletteModified();
     Changed(this);
 }
@@ -294,7 +306,7 @@ void TLmDIB::SetBitCount(std::int32_t Value) {
 void TLmDIB::Assign(TPersistent* Source) {
     DIBAssert(InternalDIB != nullptr, "TLmDIB.Assign: InternalDIB Should not be Nil");
     if (!Source) {
-        ReplaceInternalDIB(new TLmInternalDIB);
+        ReplaceInternalDIB(std::make_unique<TLmInternalDIB>());
         UpdatePaletteModified();
         return;
     }
@@ -302,8 +314,7 @@ void TLmDIB::Assign(TPersistent* Source) {
         if (other == this) return;
         // Sharing: the source's store gains a user, nothing is copied.
         ReleaseInternalDIB();
-        ++other->InternalDIB->RefCount;
-        InternalDIB = other->InternalDIB;
+        InternalDIB.Share(other->InternalDIB);
         BWColor = other->BWColor;
         ConvertMethod = other->ConvertMethod;
         HalftoneMode = other->HalftoneMode;

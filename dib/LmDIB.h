@@ -4,8 +4,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "dib/LmGraph.h"
 #include "sys/FileMap.h"
@@ -23,9 +26,38 @@ using tk::RowStride;
 
 // One DIB: header, colour table and pixel buffer. Header and ColorTable stand back to back so
 // that together they form the BITMAPINFO the system's DIB functions and the file format use.
+// The record owns its buffer through FileMap, so it moves but is never copied; View() lends the
+// same picture to a reader without ownership.
 struct TDIBInfos {
+    TDIBInfos() = default;
+    TDIBInfos(TDIBInfos&& Other) noexcept { *this = std::move(Other); }
+    TDIBInfos& operator=(TDIBInfos&& Other) noexcept {
+        if (this != &Other) {
+            FileMap = std::move(Other.FileMap);
+            ImageSize = std::exchange(Other.ImageSize, 0);
+            Bits = std::exchange(Other.Bits, nullptr);
+            Header = Other.Header;
+            std::memcpy(ColorTable, Other.ColorTable, sizeof ColorTable);
+        }
+        return *this;
+    }
+    TDIBInfos(const TDIBInfos&) = delete;
+    TDIBInfos& operator=(const TDIBInfos&) = delete;
+
+    // The same header, colour table and pixels, owning nothing; valid while this record keeps
+    // its buffer.
+    TDIBInfos View() const {
+        TDIBInfos v;
+        v.ImageSize = ImageSize;
+        v.Bits = Bits;
+        v.Header = Header;
+        std::memcpy(v.ColorTable, ColorTable, sizeof ColorTable);
+        return v;
+    }
+
     std::int32_t ImageSize = 0;
-    sys::TMapHandle FileMap = 0;
+    // The mapping that holds the pixels; Bits is the start of its view. Empty in a view.
+    sys::TFileMapping FileMap;
     std::uint8_t* Bits = nullptr;
     TBitmapInfoHeader Header{};
     // 256 colours; while a bit-field picture is read its three masks stand in front.
@@ -61,12 +93,18 @@ LM_DECLARE_EXCEPTION(ELmDIBAssert, Exception);
 void DIBAssert(bool Condition, const char* Message);
 // A zero-filled pixel buffer of Size bytes in a fresh file mapping; EOutOfResources when the
 // mapping or its view cannot be made (also for a size of 0 or less, or one past 2 GiB).
+sys::TFileMapping GetFileMap(std::int64_t Size);
+// The same, handing the bare handle and view to a caller that releases them with ReleaseFileMap.
 void GetFileMap(std::int64_t Size, sys::TMapHandle& FileMap, std::uint8_t*& Bits);
 void ReleaseFileMap(sys::TMapHandle FileMap, void* Bits);
+// Unmaps and closes an owned buffer, asserting that the system did both.
+void ReleaseFileMap(sys::TFileMapping& FileMap);
 // 1 -> 2, 4 -> 16, 8 -> 256, anything else -> 0.
 int DefaultColorCount(int BitCount);
 // Releases the buffer of Infos, if any, and clears its buffer fields.
 void ReleaseDIBInfosBits(TDIBInfos& Infos);
+// Gives Infos a fresh zero-filled buffer of Size bytes (GetFileMap) in place of the one it had.
+void NewDIBInfosBits(TDIBInfos& Infos, std::int64_t Size);
 // A palette built from the first biClrUsed colour-table entries; 0 when there are none.
 sys::TPaletteHandle GetPaletteFromDIBInfos(const TDIBInfos& Infos);
 
@@ -111,7 +149,40 @@ private:
     // A store without a buffer, for callers that fill it at once.
     explicit TLmInternalDIB(TEmpty) {}
     // Puts a completely read record in place of what the store held.
-    void Install(const TDIBInfos& R);
+    void Install(TDIBInfos&& R);
+};
+
+// The reference a TLmDIB holds on its store. Counting in and out of the store's RefCount happens
+// here only; the store goes with its last reference.
+class TInternalDIBRef {
+public:
+    TInternalDIBRef() = default;
+    ~TInternalDIBRef() { Release(); }
+    TInternalDIBRef(const TInternalDIBRef&) = delete;
+    TInternalDIBRef& operator=(const TInternalDIBRef&) = delete;
+
+    // Takes a store nobody references yet, in place of the one referenced before.
+    void Adopt(std::unique_ptr<TLmInternalDIB> Fresh) {
+        Release();
+        FStore = Fresh.release();
+    }
+    // References Other's store as well, in place of the one referenced before.
+    void Share(const TInternalDIBRef& Other) {
+        Release();
+        FStore = Other.FStore;
+        ++FStore->RefCount;
+    }
+    void Release() {
+        if (FStore && --FStore->RefCount == 0) delete FStore;
+        FStore = nullptr;
+    }
+
+    operator TLmInternalDIB*() const { return FStore; }
+    TLmInternalDIB* operator->() const { return FStore; }
+    TLmInternalDIB& operator*() const { return *FStore; }
+
+private:
+    TLmInternalDIB* FStore = nullptr;
 };
 
 class TLmDIB : public TLmGraphic {
@@ -165,7 +236,7 @@ public:
         return "TLmDIB";
     }
 
-    TLmInternalDIB* InternalDIB = nullptr;
+    TInternalDIBRef InternalDIB;
     // 0: the Low colour reductions from 24 bits, 1: the High ones.
     std::uint8_t ConvertMethod = 0;
     // The colour that becomes white in conversions to 1 bit per pixel.
@@ -181,7 +252,7 @@ protected:
 
 private:
     // Installs a store built by the caller in place of the current one.
-    void ReplaceInternalDIB(TLmInternalDIB* Store);
+    void ReplaceInternalDIB(std::unique_ptr<TLmInternalDIB> Store);
     // A new blank store of the given shape; the object is unchanged when it raises.
     void ReplaceWithBlank(std::int32_t AWidth, std::int32_t AHeight, std::int32_t BitCount,
                           std::int32_t ColorCount);

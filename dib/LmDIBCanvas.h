@@ -1,8 +1,11 @@
 #pragma once
 // Windows only: the canvas over a TLmDIB's own pixels. Kept apart from LmDIB.h so that the
 // portable library's users do not take in the system's headers and their macros.
+#include <optional>
+
 #include "dib/LmDIB.h"
 #include "toolkit/Bitmap.h"
+#include "toolkit/GdiOwners_win.h"
 
 // A canvas that draws straight into a TLmDIB's pixels: a DIB section laid over the DIB's own
 // file mapping. While it exists the DIB must not be resized, reloaded, shared or converted.
@@ -15,10 +18,11 @@ public:
 private:
     void Release();
 
-    HDC FMemoryDC = nullptr;
-    HBITMAP FDIBSection = nullptr;
+    // Declared in the order they are made; they go in reverse.
+    TMemoryDC FMemoryDC;
+    TGdiBitmap FDIBSection;
     TLmDIB* FDIB;
-    HGDIOBJ FOldBitmap = nullptr;
-    HPALETTE FOldPalette = nullptr;
+    std::optional<TSelectPalette> FSelectedPalette;
+    std::optional<TSelectObject> FSelectedBitmap;
     void* FSectionBits = nullptr;
 };

@@ -21,20 +21,11 @@ void CheckUncompressedSource(const TDIBInfos& Source, const char* Converter) {
         throw ELmDIBAssert(std::string(Converter) + ": Pixel Buffer Too Small");
 }
 
-TConvertDest::TConvertDest(const TDIBInfos& Source, TDIBInfos& Dest, std::int64_t Size)
-    : FDest(Dest) {
-    sys::TMapHandle map = 0;
-    std::uint8_t* bits = nullptr;
-    GetFileMap(Size, map, bits);
-    if (&Dest != &Source) Dest = Source;
-    Dest.FileMap = map;
-    Dest.Bits = bits;
-    Dest.ImageSize = static_cast<std::int32_t>(Size);
-    Dest.Header.biSizeImage = 0;
-}
-
-TConvertDest::~TConvertDest() {
-    if (!FCommitted) ReleaseDIBInfosBits(FDest);
+TDIBInfos ConvertDest(const TDIBInfos& Source, std::int64_t Size) {
+    TDIBInfos dest = Source.View();
+    NewDIBInfosBits(dest, Size);
+    dest.Header.biSizeImage = 0;
+    return dest;
 }
 
 namespace {
@@ -79,15 +70,15 @@ void Unpack(const TDIBInfos& Source, TDIBInfos& Dest, int SourceBits, int DestBi
             const char* Converter, RowFn Row) {
     CheckSource(Source, SourceBits, Converter);
     const TBitmapInfoHeader& h = Source.Header;
-    TConvertDest dest(Source, Dest, UncompressedSize(h, DestBits));
+    TDIBInfos dest = ConvertDest(Source, UncompressedSize(h, DestBits));
     const std::int64_t srcStride = RowStride(h.biWidth, SourceBits);
     const std::int64_t dstStride = RowStride(h.biWidth, DestBits);
     const std::int64_t rows = DIBRows(h);
     for (std::int64_t y = 0; y < rows; ++y)
-        Row(Source.Bits + y * srcStride, dest.Bits() + y * dstStride, h.biWidth);
-    Dest.Header.biBitCount = static_cast<std::uint16_t>(DestBits);
-    Dest.Header.biCompression = biRGB;
-    dest.Commit();
+        Row(Source.Bits + y * srcStride, dest.Bits + y * dstStride, h.biWidth);
+    dest.Header.biBitCount = static_cast<std::uint16_t>(DestBits);
+    dest.Header.biCompression = biRGB;
+    Dest = std::move(dest);
 }
 
 inline unsigned Bit(const std::uint8_t* row, int x) {
@@ -245,14 +236,6 @@ TConverter CoreConversion(int from, int to, std::uint8_t method, std::uint32_t k
     }
 }
 
-// Releases the buffers of records that a chain made.
-struct TChainRecords {
-    std::vector<TDIBInfos> Records;
-    ~TChainRecords() {
-        for (TDIBInfos& r : Records) ReleaseDIBInfosBits(r);
-    }
-};
-
 } // namespace
 
 void TLmInternalDIB::SetPixelFormat(TLmPixelFormat Target, std::uint8_t ConvertMethod,
@@ -271,18 +254,16 @@ void TLmInternalDIB::SetPixelFormat(TLmPixelFormat Target, std::uint8_t ConvertM
         if (Target == lmpf8BitRLE) chain.push_back(Convert8BitRGBTo8BitRLE);
     }
 
-    TChainRecords made;
-    made.Records.resize(chain.size());
-    const TDIBInfos* source = &Infos;
+    // Each step reads the record before it; a record goes as soon as the next one is made, and
+    // all of them go when a step fails.
+    TDIBInfos result;
     for (size_t i = 0; i < chain.size(); ++i) {
-        chain[i](*source, made.Records[i]);
-        source = &made.Records[i];
+        TDIBInfos next;
+        chain[i](i == 0 ? Infos : result, next);
+        result = std::move(next);
     }
-    // The old buffer goes, the last record takes its place; the intermediate ones go with
-    // `made`.
     ReleaseDIBInfosBits(Infos);
-    Infos = made.Records.back();
-    made.Records.pop_back();
+    Infos = std::move(result);
     UpdatePalette();
 }
 

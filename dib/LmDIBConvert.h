@@ -32,23 +32,10 @@ inline constexpr const char* CombinationError = ": Invalid Bitcount & Compressio
 // Asserts that an uncompressed source holds all its rows.
 void CheckUncompressedSource(const TDIBInfos& Source, const char* Converter);
 
-// A converter's destination while it is being filled: Dest becomes a copy of Source with a fresh
-// zero-filled buffer of Size bytes and biSizeImage 0. Unless Commit is called, the buffer is
-// released again when the object goes (the converter failed).
-class TConvertDest {
-public:
-    TConvertDest(const TDIBInfos& Source, TDIBInfos& Dest, std::int64_t Size);
-    ~TConvertDest();
-    TConvertDest(const TConvertDest&) = delete;
-    TConvertDest& operator=(const TConvertDest&) = delete;
-    std::uint8_t* Bits() const { return FDest.Bits; }
-    TDIBInfos& Infos() const { return FDest; }
-    void Commit() { FCommitted = true; }
-
-private:
-    TDIBInfos& FDest;
-    bool FCommitted = false;
-};
+// A converter's destination while it is being filled: a copy of Source's header and colour table
+// with a fresh zero-filled buffer of Size bytes and biSizeImage 0. The converter moves it into its
+// Dest when it is done; on failure the buffer goes with it.
+TDIBInfos ConvertDest(const TDIBInfos& Source, std::int64_t Size);
 
 // The fixed palettes of the halftone conversions (and of the halftone drawing modes): a cube of 6
 // red, 7 green and 5 blue levels, entry 35 r + 5 g + b, then five extra colours; and black, white.

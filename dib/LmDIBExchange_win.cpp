@@ -66,20 +66,16 @@ bool TLmDIB::AssignFromBitmap(TPersistent* Source) {
     store->CreateDIB(bm.bmWidth, bm.bmHeight, bits, 0);
     // The system reads a bitmap only while no device context holds it.
     bitmap->Dormant();
-    HDC screen = GetDC(nullptr);
-    HPALETTE palette = bitmap->GetPalette(), old = nullptr;
-    if (palette) {
-        old = SelectPalette(screen, palette, TRUE);
-        RealizePalette(screen);
+    {
+        TWindowDC screen;
+        TSelectPalette palette(screen.Get(), bitmap->GetPalette());
+        GetDIBits(screen.Get(), handle, 0, static_cast<UINT>(store->Height), store->Infos.Bits,
+                  reinterpret_cast<BITMAPINFO*>(&store->Infos.Header), DIB_RGB_COLORS);
     }
-    GetDIBits(screen, handle, 0, static_cast<UINT>(store->Height), store->Infos.Bits,
-              reinterpret_cast<BITMAPINFO*>(&store->Infos.Header), DIB_RGB_COLORS);
-    if (old) SelectPalette(screen, old, TRUE);
-    ReleaseDC(nullptr, screen);
     TBitmapInfoHeader& h = store->Infos.Header;
     if (h.biClrUsed == 0) h.biClrUsed = static_cast<std::uint32_t>(DefaultColorCount(bits));
 
-    ReplaceInternalDIB(store.release());
+    ReplaceInternalDIB(std::move(store));
     InternalDIB->UpdatePalette();
     UpdatePaletteModified();
     Changed(this);
@@ -105,17 +101,11 @@ void TLmDIB::Draw(TCanvas* ACanvas, const TRect& Rect) {
     if (HalftoneMode == 0) {
         HPALETTE palette = AsPalette(GetPalette());
         HDC dc = ACanvas->GetHandle();
-        HPALETTE old = nullptr;
-        if (palette) {
-            old = SelectPalette(dc, palette, TRUE);
-            RealizePalette(dc);
-        }
-        const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
+        TSelectPalette selected(dc, palette);
+        TStretchMode mode(dc, COLORONCOLOR);
         TSafeInfo info(InternalDIB->Infos);
         StretchDIBits(dc, Rect.Left, Rect.Top, w, h, 0, 0, GetWidth(), GetHeight(),
                       InternalDIB->Infos.Bits, info.Get(), DIB_RGB_COLORS, ACanvas->CopyMode);
-        SetStretchBltMode(dc, oldMode);
-        if (palette) SelectPalette(dc, old, TRUE);
         return;
     }
     if (HalftoneMode != 1 && HalftoneMode != 2) return;
@@ -139,41 +129,30 @@ void TLmDIB::Draw(TCanvas* ACanvas, const TRect& Rect) {
 
 TLmDIBCanvas::TLmDIBCanvas(TLmDIB* ADIB) : FDIB(ADIB) {
     ADIB->UniqueDIB();
-    FMemoryDC = CreateCompatibleDC(nullptr);
-    if (!FMemoryDC) throw EOutOfResources(CanvasError);
-    try {
-        {
-            TDirectMode direct(*ADIB);
-            if (HPALETTE palette = AsPalette(ADIB->GetPalette())) {
-                FOldPalette = SelectPalette(FMemoryDC, palette, TRUE);
-                RealizePalette(FMemoryDC);
-            }
-        }
-        TSafeInfo info(ADIB->InternalDIB->Infos);
-        FDIBSection =
-            CreateDIBSection(FMemoryDC, info.Get(), DIB_RGB_COLORS, &FSectionBits,
-                             reinterpret_cast<HANDLE>(ADIB->InternalDIB->Infos.FileMap), 0);
-        if (!FDIBSection) throw EOutOfResources(CanvasError);
-        FOldBitmap = SelectObject(FMemoryDC, FDIBSection);
-        SetHandle(FMemoryDC);
-    } catch (...) {
-        Release();
-        throw;
+    FMemoryDC = TMemoryDC(nullptr);
+    if (!FMemoryDC.Get()) throw EOutOfResources(CanvasError);
+    // What is made up to a failure goes with the members.
+    {
+        TDirectMode direct(*ADIB);
+        FSelectedPalette.emplace(FMemoryDC.Get(), AsPalette(ADIB->GetPalette()));
     }
+    TSafeInfo info(ADIB->InternalDIB->Infos);
+    FDIBSection.Reset(
+        CreateDIBSection(FMemoryDC.Get(), info.Get(), DIB_RGB_COLORS, &FSectionBits,
+                         reinterpret_cast<HANDLE>(ADIB->InternalDIB->Infos.FileMap.Handle()), 0));
+    if (!FDIBSection) throw EOutOfResources(CanvasError);
+    FSelectedBitmap.emplace(FMemoryDC.Get(), FDIBSection);
+    SetHandle(FMemoryDC.Get());
 }
 
 void TLmDIBCanvas::Release() {
     // GDI may batch drawing: the pixels must be in the mapping before anyone reads them.
     GdiFlush();
-    if (FOldBitmap) SelectObject(FMemoryDC, FOldBitmap);
-    if (FOldPalette) SelectPalette(FMemoryDC, FOldPalette, TRUE);
-    if (FDIBSection) DeleteObject(FDIBSection);
+    FSelectedBitmap.reset();
+    FSelectedPalette.reset();
+    FDIBSection.Reset();
     SetHandle(nullptr);
-    if (FMemoryDC) DeleteDC(FMemoryDC);
-    FOldBitmap = nullptr;
-    FOldPalette = nullptr;
-    FDIBSection = nullptr;
-    FMemoryDC = nullptr;
+    FMemoryDC.Reset();
     FSectionBits = nullptr;
 }
 

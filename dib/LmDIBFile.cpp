@@ -41,17 +41,6 @@ const char* const InvalidCompression = "TLmInternalDIB.LoadFromStream: Invalid C
 const char* const InvalidImageSize = "TLmInternalDIB.LoadFromStream: Invalid Image Size";
 const char* const InvalidClipboardData = "TLmDIB.LoadFromClipboardFormat: Invalid Clipboard Data";
 
-// Releases the record's buffer unless the record was installed.
-class TPendingInfos {
-public:
-    TDIBInfos R;
-    ~TPendingInfos() { ReleaseDIBInfosBits(R); }
-    void Installed() {
-        R.FileMap = 0;
-        R.Bits = nullptr;
-    }
-};
-
 // The picture's uncompressed size at its own depth; refuses pictures whose buffer could not be
 // held, before anything is allocated for them.
 std::int64_t CheckedImageBytes(const TBitmapInfoHeader& h, int bitCount) {
@@ -138,8 +127,7 @@ public:
     std::int64_t SourceBytes() const { return FSrcStride * DIBRows(FR.Header); }
 
     template <class RowAt> void Run(RowAt rowAt) {
-        GetFileMap(FDstSize, FR.FileMap, FR.Bits);
-        FR.ImageSize = static_cast<std::int32_t>(FDstSize);
+        NewDIBInfosBits(FR, FDstSize);
         const std::int64_t rows = DIBRows(FR.Header);
         const int width = FR.Header.biWidth;
         for (std::int64_t y = 0; y < rows; ++y) {
@@ -185,8 +173,7 @@ void NeedInStream(TStream& Stream, std::int64_t count) {
 } // namespace
 
 void TLmInternalDIB::LoadFromStream(TStream& Stream) {
-    TPendingInfos pending;
-    TDIBInfos& R = pending.R;
+    TDIBInfos R; // its buffer goes with it unless it is installed
     TBitmapInfoHeader& h = R.Header;
 
     TBitmapFileHeader fh;
@@ -246,8 +233,7 @@ void TLmInternalDIB::LoadFromStream(TStream& Stream) {
             throw ELmDIBInvalidDIB(InvalidImageSize);
         }
         if (dataSize > 0) NeedInStream(Stream, dataSize);
-        GetFileMap(dataSize, R.FileMap, R.Bits);
-        R.ImageSize = static_cast<std::int32_t>(dataSize);
+        NewDIBInfosBits(R, dataSize);
         Stream.ReadBuffer(R.Bits, dataSize);
     } else {
         TDeepConverter converter(R);
@@ -258,8 +244,7 @@ void TLmInternalDIB::LoadFromStream(TStream& Stream) {
             return row.data();
         });
     }
-    Install(R);
-    pending.Installed();
+    Install(std::move(R));
 }
 
 void TLmInternalDIB::SaveToStream(TStream& Stream) {
@@ -274,8 +259,7 @@ void TLmInternalDIB::SaveToStream(TStream& Stream) {
 }
 
 void TLmInternalDIB::LoadFromClipboardFormat(sys::TGlobalHandle Data) {
-    TPendingInfos pending;
-    TDIBInfos& R = pending.R;
+    TDIBInfos R; // its buffer goes with it unless it is installed
     TBitmapInfoHeader& h = R.Header;
 
     sys::TGlobalLock lock(Data);
@@ -314,8 +298,7 @@ void TLmInternalDIB::LoadFromClipboardFormat(sys::TGlobalHandle Data) {
     if (StoredDepth(h.biBitCount)) {
         CheckCompression(h);
         CheckStoredDataSize(h, dataSize);
-        GetFileMap(dataSize, R.FileMap, R.Bits);
-        R.ImageSize = static_cast<std::int32_t>(dataSize);
+        NewDIBInfosBits(R, dataSize);
         std::memcpy(R.Bits, block + L, static_cast<size_t>(dataSize));
     } else if (ConvertedDepth(h.biBitCount)) {
         CheckCompression(h);
@@ -325,8 +308,7 @@ void TLmInternalDIB::LoadFromClipboardFormat(sys::TGlobalHandle Data) {
     } else {
         throw ELmDIBInvalidDIB("TLmInternalDIB.LoadFromClipboardFormat: Invalid biBitCount");
     }
-    Install(R);
-    pending.Installed();
+    Install(std::move(R));
 }
 
 sys::TGlobalHandle TLmInternalDIB::SaveToClipboardFormat() {
@@ -346,8 +328,7 @@ sys::TGlobalHandle TLmInternalDIB::SaveToClipboardFormat() {
 // ---- TLmDIB's side ----------------------------------------------------------------------------
 
 void TLmDIB::LoadFromStream(TStream& Stream) {
-    ReleaseInternalDIB();
-    InternalDIB = new TLmInternalDIB;
+    ReplaceInternalDIB(std::make_unique<TLmInternalDIB>());
     InternalDIB->LoadFromStream(Stream);
     UpdatePaletteModified();
     Changed(this);
@@ -363,8 +344,7 @@ void TLmDIB::LoadFromClipboardFormat(std::uint16_t AFormat, sys::TGlobalHandle A
     if (AFormat != CF_DIB_FORMAT || !AData)
         throw EInvalidGraphic(
             "TLmDIB.LoadFromClipboardFormat: Invalid Clipboard Format or No Data");
-    ReleaseInternalDIB();
-    InternalDIB = new TLmInternalDIB;
+    ReplaceInternalDIB(std::make_unique<TLmInternalDIB>());
     InternalDIB->LoadFromClipboardFormat(AData);
     UpdatePaletteModified();
     Changed(this);

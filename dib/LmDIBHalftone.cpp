@@ -190,28 +190,28 @@ void HalfTone(const TDIBInfos& Source, TDIBInfos& Dest, const std::string& Name,
         throw EOutOfMemory(outOfMemory);
     }
 
-    TConvertDest dest(Source, Dest, UncompressedSize(h, DestBits));
+    TDIBInfos dest = ConvertDest(Source, UncompressedSize(h, DestBits));
     const std::int64_t destStride = RowStride(width, DestBits);
     switch (bits) {
     case 1:
-        Diffuse<1>(Source, dest.Bits(), destStride, errorRows, Quantise);
+        Diffuse<1>(Source, dest.Bits, destStride, errorRows, Quantise);
         break;
     case 4:
-        Diffuse<4>(Source, dest.Bits(), destStride, errorRows, Quantise);
+        Diffuse<4>(Source, dest.Bits, destStride, errorRows, Quantise);
         break;
     case 8:
-        Diffuse<8>(Source, dest.Bits(), destStride, errorRows, Quantise);
+        Diffuse<8>(Source, dest.Bits, destStride, errorRows, Quantise);
         break;
     default:
-        Diffuse<24>(Source, dest.Bits(), destStride, errorRows, Quantise);
+        Diffuse<24>(Source, dest.Bits, destStride, errorRows, Quantise);
         break;
     }
-    TDIBInfos& d = dest.Infos();
+    TDIBInfos& d = dest;
     d.Header.biBitCount = static_cast<std::uint16_t>(DestBits);
     d.Header.biCompression = biRGB;
     d.Header.biClrUsed = static_cast<std::uint32_t>(PaletteCount);
     for (int i = 0; i < PaletteCount; ++i) d.ColorTable[i] = Palette[i];
-    dest.Commit();
+    Dest = std::move(dest);
 }
 
 // ---- two-colour masks ---------------------------------------------------------------------------
@@ -229,12 +229,12 @@ template <int Bits> void KeyMask(const TDIBInfos& Source, TDIBInfos& Dest, std::
             indexMatches[i] = c.rgbRed == red && c.rgbGreen == green && c.rgbBlue == blue;
         }
 
-    TConvertDest dest(Source, Dest, UncompressedSize(h, 1));
+    TDIBInfos dest = ConvertDest(Source, UncompressedSize(h, 1));
     const std::int64_t width = h.biWidth, rows = DIBRows(h);
     const std::int64_t srcStride = RowStride(width, Bits), dstStride = RowStride(width, 1);
     for (std::int64_t y = 0; y < rows; ++y) {
         const std::uint8_t* src = Source.Bits + y * srcStride;
-        std::uint8_t* dst = dest.Bits() + y * dstStride;
+        std::uint8_t* dst = dest.Bits + y * dstStride;
         unsigned byte = 0;
         for (std::int64_t x = 0; x < width; ++x) {
             bool match;
@@ -255,13 +255,13 @@ template <int Bits> void KeyMask(const TDIBInfos& Source, TDIBInfos& Dest, std::
         if (const int rest = static_cast<int>(width & 7))
             dst[width >> 3] = static_cast<std::uint8_t>(byte << (8 - rest));
     }
-    TDIBInfos& d = dest.Infos();
+    TDIBInfos& d = dest;
     d.Header.biBitCount = 1;
     d.Header.biCompression = biRGB;
     d.Header.biClrUsed = 2;
     d.ColorTable[0] = BlackWhiteColorTable()[0];
     d.ColorTable[1] = BlackWhiteColorTable()[1];
-    dest.Commit();
+    Dest = std::move(dest);
 }
 
 } // namespace

@@ -41,8 +41,8 @@ void Decode(const TDIBInfos& Source, TDIBInfos& Dest, const TDecoderText& t) {
     const std::size_t end =
         Source.Bits ? static_cast<std::size_t>(std::max(Source.ImageSize, 0)) : 0;
 
-    TConvertDest dest(Source, Dest, UncompressedSize(h, Bits));
-    switch (tk::DecodeRle(Source.Bits, end, Bits, h.biWidth, DIBRows(h), dest.Bits(), false)) {
+    TDIBInfos dest = ConvertDest(Source, UncompressedSize(h, Bits));
+    switch (tk::DecodeRle(Source.Bits, end, Bits, h.biWidth, DIBRows(h), dest.Bits, false)) {
     case tk::TRleResult::Done:
         break;
     case tk::TRleResult::EndOfLine:
@@ -56,8 +56,8 @@ void Decode(const TDIBInfos& Source, TDIBInfos& Dest, const TDecoderText& t) {
     case tk::TRleResult::UnexpectedEnd:
         UnexpectedEnd(t);
     }
-    Dest.Header.biCompression = biRGB;
-    dest.Commit();
+    dest.Header.biCompression = biRGB;
+    Dest = std::move(dest);
 }
 
 // ---- encoding -----------------------------------------------------------------------------------
@@ -257,13 +257,13 @@ template <class Enc> void Encode(const TDIBInfos& Source, TDIBInfos& Dest) {
     }
     out.WriteEndOfBitmap();
 
-    TConvertDest dest(Source, Dest, out.Size());
-    std::memcpy(dest.Bits(), out.Data(), static_cast<size_t>(out.Size()));
-    Dest.Header.biHeight = static_cast<std::int32_t>(rows);
-    Dest.Header.biBitCount = Enc::Bits;
-    Dest.Header.biCompression = Enc::Compression;
-    Dest.Header.biSizeImage = static_cast<std::uint32_t>(out.Size());
-    dest.Commit();
+    TDIBInfos dest = ConvertDest(Source, out.Size());
+    std::memcpy(dest.Bits, out.Data(), static_cast<size_t>(out.Size()));
+    dest.Header.biHeight = static_cast<std::int32_t>(rows);
+    dest.Header.biBitCount = Enc::Bits;
+    dest.Header.biCompression = Enc::Compression;
+    dest.Header.biSizeImage = static_cast<std::uint32_t>(out.Size());
+    Dest = std::move(dest);
 }
 
 } // namespace

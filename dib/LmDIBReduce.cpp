@@ -460,14 +460,14 @@ void MapCells(const TDIBInfos& Source, std::uint8_t* Dest, int BitCount,
 void ConvertLow(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step, int BitCount,
                 const char* Converter) {
     CheckTrueColorSource(Source, Converter);
-    TConvertDest dest(Source, Dest, UncompressedSize(Source.Header, BitCount));
+    TDIBInfos dest = ConvertDest(Source, UncompressedSize(Source.Header, BitCount));
     // Left uninitialised: BuildLowPalette clears what it uses.
     const std::unique_ptr<TLowWork> work(new TLowWork);
     TPalette palette;
     BuildLowPalette(Source, palette.Count, palette.Entries, *work, BitCount == 8 ? 8 : 4, Step);
-    MapCells(Source, dest.Bits(), BitCount, work->CellTable);
-    FinishHeader(Dest, BitCount, palette);
-    dest.Commit();
+    MapCells(Source, dest.Bits, BitCount, work->CellTable);
+    FinishHeader(dest, BitCount, palette);
+    Dest = std::move(dest);
 }
 
 // ---- High method --------------------------------------------------------------------------------
@@ -491,13 +491,13 @@ void BuildHighPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* Pale
 void ConvertHigh(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step, int BitCount,
                  const char* Converter) {
     CheckTrueColorSource(Source, Converter);
-    TConvertDest dest(Source, Dest, UncompressedSize(Source.Header, BitCount));
+    TDIBInfos dest = ConvertDest(Source, UncompressedSize(Source.Header, BitCount));
     const auto tree = std::make_unique<TDivideTree>();
     TPalette palette;
     BuildHighPalette(Source, palette.Count, palette.Entries, *tree, BitCount == 8 ? 8 : 4, Step);
     const std::string invalid = std::string(Converter) + ": Invalid DivideID";
     const TDivideNode* nodes = tree->Nodes.data();
-    WriteIndices(Source, dest.Bits(), BitCount, [&](const std::uint8_t* row, int x) {
+    WriteIndices(Source, dest.Bits, BitCount, [&](const std::uint8_t* row, int x) {
         const std::uint8_t* p = row + 3 * x;
         const TDivideNode* n = nodes;
         while (n->DivideID != DivideLeaf) {
@@ -509,8 +509,8 @@ void ConvertHigh(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Ste
         }
         return n->PaletteIndex;
     });
-    FinishHeader(Dest, BitCount, palette);
-    dest.Commit();
+    FinishHeader(dest, BitCount, palette);
+    Dest = std::move(dest);
 }
 
 // ---- 8 bits to 4 --------------------------------------------------------------------------------
@@ -578,12 +578,12 @@ void Convert8BitRGBTo4BitRGB(const TDIBInfos& Source, TDIBInfos& Dest, const TSt
     if (h.biBitCount != 8 || h.biCompression != biRGB)
         throw ELmDIBBadDIBType("Convert8BitRGBTo4BitRGB: Invalid Bitcount or Compression");
     CheckUncompressedSource(Source, "Convert8BitRGBTo4BitRGB");
-    TConvertDest dest(Source, Dest, UncompressedSize(h, 4));
+    TDIBInfos dest = ConvertDest(Source, UncompressedSize(h, 4));
     TPalette palette;
     std::uint8_t map[256];
     Build16ColorPalette(Source, palette.Count, palette.Entries, map, Step);
-    WriteIndices(Source, dest.Bits(), 4,
+    WriteIndices(Source, dest.Bits, 4,
                  [&map](const std::uint8_t* row, int x) { return map[row[x]]; });
-    FinishHeader(Dest, 4, palette);
-    dest.Commit();
+    FinishHeader(dest, 4, palette);
+    Dest = std::move(dest);
 }

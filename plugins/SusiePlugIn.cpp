@@ -80,14 +80,6 @@ int PluginInfo(TSpiGetPluginInfo Proc, int InfoNo, std::string& Text) {
     return result;
 }
 
-// Releases the library of a record that was not accepted, also when an error passes through.
-struct TLibraryGuard {
-    TPlug* Plug;
-    ~TLibraryGuard() {
-        if (Plug && Plug->Handle) sys::FreeDynLib(Plug->Handle);
-    }
-};
-
 // The two blocks a successful GetPicture hands over: locked header first, then rows; at the end
 // unlocked and freed in the same order.
 class TPictureBlocks {
@@ -178,11 +170,11 @@ int TSusiePlugIn::LoadPlugIns(const std::string& Mask) {
         plug->FileName = path;
         // A path already listed is dropped before its library is even loaded.
         if (!IsNewPlugIn(plug->FileName)) continue;
-        TLibraryGuard guard{plug.get()};
-        plug->Handle = sys::LoadDynLib(plug->FileName);
+        // A record that is not accepted unloads its library as it goes.
+        plug->Handle = sys::TDynLib(plug->FileName);
         if (!plug->Handle) continue;
         plug->GetPluginInfoProc =
-            reinterpret_cast<TSpiGetPluginInfo>(sys::DynLibSymbol(plug->Handle, "GetPluginInfo"));
+            reinterpret_cast<TSpiGetPluginInfo>(plug->Handle.Symbol("GetPluginInfo"));
         if (!plug->GetPluginInfoProc) continue;
         PluginInfo(plug->GetPluginInfoProc, 0, plug->APIVersion);
         PluginInfo(plug->GetPluginInfoProc, 1, plug->PlugInName);
@@ -196,17 +188,15 @@ int TSusiePlugIn::LoadPlugIns(const std::string& Mask) {
             plug->FileTypes.Add(type);
         }
         if (plug->APIVersion != "00IN") continue;
-        plug->GetPictureInfoProc = sys::DynLibSymbol(plug->Handle, "GetPictureInfo");
+        plug->GetPictureInfoProc = plug->Handle.Symbol("GetPictureInfo");
         plug->IsSupportedProc =
-            reinterpret_cast<TSpiIsSupported>(sys::DynLibSymbol(plug->Handle, "IsSupported"));
-        plug->GetPictureProc =
-            reinterpret_cast<TSpiGetPicture>(sys::DynLibSymbol(plug->Handle, "GetPicture"));
-        plug->GetPreviewProc = sys::DynLibSymbol(plug->Handle, "GetPreview");
+            reinterpret_cast<TSpiIsSupported>(plug->Handle.Symbol("IsSupported"));
+        plug->GetPictureProc = reinterpret_cast<TSpiGetPicture>(plug->Handle.Symbol("GetPicture"));
+        plug->GetPreviewProc = plug->Handle.Symbol("GetPreview");
 
         std::string entry =
             plug->FileType + "   [" + plug->Extension + "]|" + plug->Extension + "|";
         FList.push_back(std::move(plug));
-        guard.Plug = nullptr; // the list owns the library now
         FFilter += entry;
         ++count;
     }
@@ -215,8 +205,8 @@ int TSusiePlugIn::LoadPlugIns(const std::string& Mask) {
 
 void TSusiePlugIn::FreePlugIns() {
     for (auto& plug : FList) {
-        // Values below 32 are never valid module handles.
-        if (reinterpret_cast<std::uintptr_t>(plug->Handle) >= 32) sys::FreeDynLib(plug->Handle);
+        // Values below 32 are never valid module handles: give those up without unloading.
+        if (reinterpret_cast<std::uintptr_t>(plug->Handle.Handle()) < 32) plug->Handle.Release();
         plug.reset();
     }
     FList.clear();

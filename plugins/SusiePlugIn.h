@@ -37,7 +37,7 @@ inline constexpr std::int32_t SpiFalse = 0;
 
 // One loaded plug-in. The host owns it; callers only read it.
 struct TPlug {
-    sys::TLibHandle Handle = nullptr;
+    sys::TDynLib Handle; // unloaded with the record
     std::string FileName;
     std::string APIVersion;
     std::string PlugInName;

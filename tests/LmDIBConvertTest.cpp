@@ -151,7 +151,7 @@ TEST(Unpack, WrongSourcesAreRefusedBeforeAnythingIsMade) {
 TEST(Unpack, SourceShorterThanItsRowsIsAMisuse) {
     TLmDIB d;
     Fill(d, 8, 2, 8, Bytes(16, 1));
-    TDIBInfos src = d.InternalDIB->Infos;
+    TDIBInfos src = d.InternalDIB->Infos.View();
     src.ImageSize = 15;
     TDIBInfos out;
     ExpectRaises<ELmDIBAssert>([&] { Convert8BitRGBToTrueColor(src, out); },

@@ -351,7 +351,7 @@ TEST(Halftone, DestinationHeaderAndColourTable) {
         s.Header.biClrUsed = 256;
         s.Header.biXPelsPerMeter = 3780;
         s.Header.biClrImportant = 5;
-        const TDIBInfos before = s;
+        const TDIBInfos before = s.View();
         const std::vector<std::uint8_t> pixels(s.Bits, s.Bits + s.ImageSize);
 
         TOut out;
@@ -447,7 +447,7 @@ TEST(Halftone, RefusedSourcesLeaveNothingBehind) {
     };
     for (const Case& k : cases) {
         TPic p(8, 2, 24);
-        TDIBInfos s = p.Infos();
+        TDIBInfos s = p.Infos().View();
         s.Header.biBitCount = k.bits;
         s.Header.biCompression = k.compression;
         if (k.shortBuffer)

@@ -357,6 +357,40 @@ TEST(LmDIBModel, FileMapRefusesSizesItCannotMake) {
     EXPECT_EQ(b, nullptr);
 }
 
+TEST(LmDIBModel, RecordsMoveTheirBufferAndViewsOwnNothing) {
+    const int maps = sys::LiveFileMapCount();
+    {
+        TDIBInfos a;
+        NewDIBInfosBits(a, 12);
+        a.Header.biWidth = 3;
+        a.Bits[11] = 9;
+        {
+            const TDIBInfos view = a.View();
+            EXPECT_EQ(view.Bits, a.Bits);
+            EXPECT_EQ(view.Header.biWidth, 3);
+            EXPECT_FALSE(view.FileMap);
+        }
+        EXPECT_EQ(a.Bits[11], 9); // the view went, the buffer stayed
+
+        TDIBInfos b(std::move(a));
+        EXPECT_EQ(a.Bits, nullptr);
+        EXPECT_EQ(a.ImageSize, 0);
+        EXPECT_EQ(b.ImageSize, 12);
+        EXPECT_EQ(b.Bits[11], 9);
+        EXPECT_EQ(sys::LiveFileMapCount(), maps + 1);
+
+        // A record given a new buffer lets its old one go.
+        NewDIBInfosBits(b, 4);
+        EXPECT_EQ(b.Bits[0], 0);
+        EXPECT_EQ(sys::LiveFileMapCount(), maps + 1);
+        ReleaseDIBInfosBits(b);
+        EXPECT_EQ(b.Bits, nullptr);
+        EXPECT_EQ(sys::LiveFileMapCount(), maps);
+        NewDIBInfosBits(b, 8);
+    }
+    EXPECT_EQ(sys::LiveFileMapCount(), maps);
+}
+
 TEST(LmDIBModel, RegisteredForDIBFilesAndClipboardDIBs) {
     const TGraphicClass* byExt = TPicture::FileFormatClass("DIB");
     ASSERT_NE(byExt, nullptr);

@@ -557,7 +557,7 @@ TEST(ReduceErrors, AFailureOnTheWayLeavesNoBufferBehind) {
         EXPECT_EQ(sys::LiveFileMapCount(), maps) << k.name;
 
         // A source shorter than its rows is a caller's mistake, caught before anything is made.
-        TDIBInfos shortSource = d.InternalDIB->Infos;
+        TDIBInfos shortSource = d.InternalDIB->Infos.View();
         shortSource.ImageSize -= 1;
         ExpectRaises<ELmDIBAssert>([&] { k.fn(shortSource, out, TStepEvent()); },
                                    std::string(k.name) + ": Pixel Buffer Too Small");

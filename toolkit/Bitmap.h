@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "toolkit/GdiOwners_win.h"
 #include "toolkit/Graphics.h"
 
 // A drawing surface over a device context. A plain canvas draws on a handle that someone else
@@ -93,9 +94,10 @@ private:
     void Replace(HBITMAP Bitmap, int AWidth, int AHeight, HPALETTE Palette);
     void Deselect();
 
-    HBITMAP FHandle = nullptr;
-    HPALETTE FPalette = nullptr;
+    TGdiBitmap FHandle;
+    TGdiPalette FPalette;
     int FWidth = 0, FHeight = 0;
+    // Declared last, so that it goes first: the bitmap leaves its device context before it goes.
     std::unique_ptr<TBitmapCanvas> FCanvas;
 };
 

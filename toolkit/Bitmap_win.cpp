@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "toolkit/BmpFormat.h"
@@ -22,11 +23,10 @@ void TCanvas::SetHandle(HDC Value) {
 
 void TCanvas::FillRect(const TRect& Rect) {
     HDC dc = GetHandle();
-    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(BrushColor)));
+    TGdiBrush brush(CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(BrushColor))));
     if (!brush) throw EOutOfResources("Out of system resources");
     const RECT r{Rect.Left, Rect.Top, Rect.Right, Rect.Bottom};
     ::FillRect(dc, &r, brush);
-    DeleteObject(brush);
 }
 
 void TCanvas::StretchDraw(const TRect& Rect, TGraphic* Graphic) {
@@ -70,75 +70,62 @@ public:
 
     void FreeHandle() {
         if (!HandleAllocated()) return;
-        HDC dc = GetHandle();
-        if (FOldBitmap) SelectObject(dc, FOldBitmap);
-        if (FOldPalette) SelectPalette(dc, FOldPalette, TRUE);
-        FOldBitmap = nullptr;
-        FOldPalette = nullptr;
+        FSelectedBitmap.reset();
+        FSelectedPalette.reset();
         SetHandle(nullptr);
-        DeleteDC(dc);
+        FDC.Reset();
     }
 
 protected:
     void CreateHandle() override {
-        HDC dc = CreateCompatibleDC(nullptr);
-        if (!dc) throw EOutOfResources("Out of system resources");
-        if (FOwner->FHandle) FOldBitmap = SelectObject(dc, FOwner->FHandle);
-        if (FOwner->FPalette) {
-            FOldPalette = SelectPalette(dc, FOwner->FPalette, TRUE);
-            RealizePalette(dc);
-        }
-        SetHandle(dc);
+        TMemoryDC dc(nullptr);
+        if (!dc.Get()) throw EOutOfResources("Out of system resources");
+        FDC = std::move(dc);
+        FSelectedBitmap.emplace(FDC.Get(), FOwner->FHandle);
+        FSelectedPalette.emplace(FDC.Get(), FOwner->FPalette);
+        SetHandle(FDC.Get());
     }
 
 private:
     TBitmap* FOwner;
-    HGDIOBJ FOldBitmap = nullptr;
-    HPALETTE FOldPalette = nullptr;
+    TMemoryDC FDC;
+    std::optional<TSelectObject> FSelectedBitmap;
+    std::optional<TSelectPalette> FSelectedPalette;
 };
 
 namespace {
 
+TMemoryDC NewMemoryDC() {
+    TMemoryDC dc(nullptr);
+    if (!dc.Get()) throw EOutOfResources("Out of system resources");
+    return dc;
+}
+
 // A memory DC with one bitmap selected, for the length of one copy.
 class TScratchDC {
 public:
-    explicit TScratchDC(HBITMAP Bitmap) : FDC(CreateCompatibleDC(nullptr)) {
-        if (!FDC) throw EOutOfResources("Out of system resources");
-        FOld = SelectObject(FDC, Bitmap);
-    }
-    ~TScratchDC() {
-        SelectObject(FDC, FOld);
-        DeleteDC(FDC);
-    }
-    TScratchDC(const TScratchDC&) = delete;
-    TScratchDC& operator=(const TScratchDC&) = delete;
-    HDC Handle() const { return FDC; }
+    explicit TScratchDC(HBITMAP Bitmap) : FDC(NewMemoryDC()), FSelected(FDC.Get(), Bitmap) {}
+    HDC Handle() const { return FDC.Get(); }
 
 private:
-    HDC FDC;
-    HGDIOBJ FOld;
+    TMemoryDC FDC;
+    TSelectObject FSelected;
 };
 
 // A white device bitmap of the screen's depth.
 HBITMAP NewScreenBitmap(int Width, int Height) {
-    HDC screen = GetDC(nullptr);
-    HBITMAP b = CreateCompatibleBitmap(screen, Width, Height);
-    ReleaseDC(nullptr, screen);
+    TGdiBitmap b(CreateCompatibleBitmap(TWindowDC().Get(), Width, Height));
     if (!b) throw EOutOfResources("Out of system resources");
     TScratchDC dc(b);
     PatBlt(dc.Handle(), 0, 0, Width, Height, WHITENESS);
-    return b;
+    return b.Release();
 }
 
 } // namespace
 
 TBitmap::TBitmap() : FCanvas(std::make_unique<TBitmapCanvas>(this)) {}
 
-TBitmap::~TBitmap() {
-    FCanvas.reset();
-    if (FHandle) DeleteObject(FHandle);
-    if (FPalette) DeleteObject(FPalette);
-}
+TBitmap::~TBitmap() = default;
 
 bool TBitmap::GetEmpty() {
     return FHandle == nullptr;
@@ -158,10 +145,8 @@ TCanvas* TBitmap::Canvas() {
 
 void TBitmap::Replace(HBITMAP Bitmap, int AWidth, int AHeight, HPALETTE Palette) {
     Deselect();
-    if (FHandle && FHandle != Bitmap) DeleteObject(FHandle);
-    if (FPalette && FPalette != Palette) DeleteObject(FPalette);
-    FHandle = Bitmap;
-    FPalette = Palette;
+    FHandle.Reset(Bitmap);
+    FPalette.Reset(Palette);
     FWidth = AWidth;
     FHeight = AHeight;
 }
@@ -170,17 +155,17 @@ void TBitmap::Resize(int AWidth, int AHeight) {
     AWidth = std::max(AWidth, 0);
     AHeight = std::max(AHeight, 0);
     if (AWidth == FWidth && AHeight == FHeight) return;
-    HBITMAP b = nullptr;
+    TGdiBitmap b;
     if (AWidth > 0 && AHeight > 0) {
         Deselect();
-        b = NewScreenBitmap(AWidth, AHeight);
+        b.Reset(NewScreenBitmap(AWidth, AHeight));
         if (FHandle) {
             TScratchDC dst(b), src(FHandle);
             BitBlt(dst.Handle(), 0, 0, std::min(AWidth, FWidth), std::min(AHeight, FHeight),
                    src.Handle(), 0, 0, SRCCOPY);
         }
     }
-    Replace(b, AWidth, AHeight, FPalette);
+    Replace(b.Release(), AWidth, AHeight, FPalette);
     Changed(this);
 }
 
@@ -222,14 +207,14 @@ void TBitmap::Assign(TPersistent* Source) {
         return;
     }
     if (other == this) return;
-    HBITMAP b = nullptr;
+    TGdiBitmap b;
     if (other->FHandle) {
-        b = NewScreenBitmap(other->FWidth, other->FHeight);
+        b.Reset(NewScreenBitmap(other->FWidth, other->FHeight));
         TScratchDC dst(b);
         BitBlt(dst.Handle(), 0, 0, other->FWidth, other->FHeight, other->Canvas()->GetHandle(), 0,
                0, SRCCOPY);
     }
-    Replace(b, other->FWidth, other->FHeight, CopyPalette(other->FPalette));
+    Replace(b.Release(), other->FWidth, other->FHeight, CopyPalette(other->FPalette));
     Changed(this);
 }
 
@@ -237,16 +222,10 @@ void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect) {
     if (!FHandle || !ACanvas) return;
     HDC dst = ACanvas->GetHandle();
     HDC src = Canvas()->GetHandle();
-    HPALETTE old = nullptr;
-    if (FPalette) {
-        old = SelectPalette(dst, FPalette, TRUE);
-        RealizePalette(dst);
-    }
-    const int oldMode = SetStretchBltMode(dst, COLORONCOLOR);
+    TSelectPalette palette(dst, FPalette);
+    TStretchMode mode(dst, COLORONCOLOR);
     StretchBlt(dst, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, src, 0, 0,
                FWidth, FHeight, ACanvas->CopyMode);
-    SetStretchBltMode(dst, oldMode);
-    if (old) SelectPalette(dst, old, TRUE);
 }
 
 // ---- bitmap files ---------------------------------------------------------------------------
@@ -301,15 +280,10 @@ void TBitmap::LoadFromStream(TStream& Stream) {
     const tk::TBmpError e = tk::ReadBmpFile(file.data(), file.size(), p);
     if (e != tk::TBmpError::None) Bad(Problem(e));
 
-    HBITMAP b = NewScreenBitmap(p.Width, p.Rows);
-    HDC screen = GetDC(nullptr);
-    const int copied = SetDIBits(screen, b, 0, static_cast<UINT>(p.Rows), p.Pixels,
+    TGdiBitmap b(NewScreenBitmap(p.Width, p.Rows));
+    const int copied = SetDIBits(TWindowDC().Get(), b, 0, static_cast<UINT>(p.Rows), p.Pixels,
                                  reinterpret_cast<const BITMAPINFO*>(&p.Info), DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    if (copied <= 0) {
-        DeleteObject(b);
-        Bad("the system refused the pixels");
-    }
+    if (copied <= 0) Bad("the system refused the pixels");
     HPALETTE pal = nullptr;
     if (p.Info.Header.biBitCount <= 8) {
         PALETTEENTRY e[256];
@@ -318,7 +292,7 @@ void TBitmap::LoadFromStream(TStream& Stream) {
                     0};
         pal = PaletteOf(e, p.PaletteEntries);
     }
-    Replace(b, p.Width, p.Rows, pal);
+    Replace(b.Release(), p.Width, p.Rows, pal);
     Changed(this);
 }
 
@@ -336,11 +310,9 @@ void TBitmap::SaveToStream(TStream& Stream) {
     bih.biBitCount = 24;
     if (FHandle) {
         Deselect(); // GetDIBits wants the bitmap out of every DC
-        HDC screen = GetDC(nullptr);
         BITMAPINFOHEADER q = bih;
-        GetDIBits(screen, FHandle, 0, static_cast<UINT>(hgt), out.data() + 54,
+        GetDIBits(TWindowDC().Get(), FHandle, 0, static_cast<UINT>(hgt), out.data() + 54,
                   reinterpret_cast<BITMAPINFO*>(&q), DIB_RGB_COLORS);
-        ReleaseDC(nullptr, screen);
     }
     const std::uint32_t total = static_cast<std::uint32_t>(out.size());
     out[0] = 'B';

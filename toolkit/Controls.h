@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolkit/Classes.h"
+#include "toolkit/GdiOwners_win.h"
 #include "toolkit/Graphics.h"
 
 struct TMessage {
@@ -57,7 +58,7 @@ public:
     }
 
 private:
-    mutable std::shared_ptr<void> FHandle; // HFONT, deleted with DeleteObject
+    mutable std::shared_ptr<TGdiFont> FHandle; // shared by copies of the font
     mutable std::string FMadeName;
     mutable int FMadeHeight = 0;
     mutable BYTE FMadeCharset = 0;

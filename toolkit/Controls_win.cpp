@@ -56,13 +56,10 @@ const TWindowClass& WindowClass(const std::wstring& Name) {
 // Brushes for solid colours, kept for the program's life (system colours use the system's own).
 HBRUSH ColorBrush(TColor Color) {
     if (Color < 0) return GetSysColorBrush(Color & 0xFF);
-    struct Deleter {
-        void operator()(HBRUSH b) const { DeleteObject(b); }
-    };
-    static std::map<TColor, std::unique_ptr<std::remove_pointer_t<HBRUSH>, Deleter>> brushes;
+    static std::map<TColor, TGdiBrush> brushes;
     auto& b = brushes[Color];
-    if (!b) b.reset(CreateSolidBrush(static_cast<COLORREF>(Color)));
-    return b.get();
+    if (!b) b.Reset(CreateSolidBrush(static_cast<COLORREF>(Color)));
+    return b;
 }
 
 } // namespace
@@ -85,13 +82,14 @@ HFONT TFont::Handle() const {
         std::copy(face.begin(), face.end(), lf.lfFaceName);
         HFONT f = CreateFontIndirectW(&lf);
         if (!f) throw EOutOfResources("Cannot create the font " + Name);
-        FHandle.reset(f, [](void* h) { DeleteObject(static_cast<HFONT>(h)); });
+        // Copies of the font share the handle; the last one deletes it.
+        FHandle = std::make_shared<TGdiFont>(f);
         FMadeName = Name;
         FMadeHeight = Height;
         FMadeCharset = Charset;
         FMadeBold = Bold;
     }
-    return static_cast<HFONT>(FHandle.get());
+    return *FHandle;
 }
 
 // ---- TControl ----

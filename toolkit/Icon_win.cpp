@@ -1,6 +1,7 @@
 #include "toolkit/Icon.h"
 
 #include "toolkit/Bitmap.h"
+#include "toolkit/GdiOwners_win.h"
 #include "toolkit/SysUtils.h"
 
 namespace {
@@ -9,6 +10,8 @@ SIZE IconSize(HICON Icon) {
     SIZE s{0, 0};
     ICONINFO info;
     if (!Icon || !GetIconInfo(Icon, &info)) return s;
+    // The system made both bitmaps for us.
+    const TGdiBitmap color(info.hbmColor), mask(info.hbmMask);
     BITMAP bm;
     if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bm, &bm)) {
         s = {bm.bmWidth, bm.bmHeight};
@@ -16,8 +19,6 @@ SIZE IconSize(HICON Icon) {
         // A monochrome icon's mask holds the AND and XOR halves one above the other.
         s = {bm.bmWidth, bm.bmHeight / 2};
     }
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    if (info.hbmMask) DeleteObject(info.hbmMask);
     return s;
 }
 

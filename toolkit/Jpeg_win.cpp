@@ -33,13 +33,12 @@ void TJPEGImage::AssignTo(TPersistent* Dest) {
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(Stride() * FHeight));
     DecodeTo24BitDIB(bits.data(), static_cast<std::int64_t>(bits.size()));
     BITMAPINFOHEADER h = DIBHeader(FWidth, FHeight);
-    HDC screen = GetDC(nullptr);
-    HBITMAP b = CreateDIBitmap(screen, &h, CBM_INIT, bits.data(), reinterpret_cast<BITMAPINFO*>(&h),
-                               DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
+    TGdiBitmap b(CreateDIBitmap(TWindowDC().Get(), &h, CBM_INIT, bits.data(),
+                                reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS));
     if (!b) throw EOutOfResources("Out of system resources");
     bitmap->SetPalette(nullptr);
     bitmap->SetHandle(b);
+    b.Release(); // the bitmap owns it now
 }
 
 void TJPEGImage::Draw(TCanvas* ACanvas, const TRect& Rect) {
@@ -48,9 +47,8 @@ void TJPEGImage::Draw(TCanvas* ACanvas, const TRect& Rect) {
     DecodeTo24BitDIB(bits.data(), static_cast<std::int64_t>(bits.size()));
     BITMAPINFOHEADER h = DIBHeader(FWidth, FHeight);
     HDC dc = ACanvas->GetHandle();
-    const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
+    TStretchMode mode(dc, COLORONCOLOR);
     StretchDIBits(dc, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, 0, 0,
                   FWidth, FHeight, bits.data(), reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS,
                   ACanvas->CopyMode);
-    SetStretchBltMode(dc, oldMode);
 }

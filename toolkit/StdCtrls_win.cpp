@@ -44,12 +44,13 @@ void TLabel::AdjustBounds() {
     // break; an empty text is one line high.
     std::wstring text = Utf8ToWide(FCaption);
     if (text.empty()) text = L" ";
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, GetFont().Handle());
     RECT r{0, 0, 0, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_EXPANDTABS);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    {
+        TWindowDC dc;
+        TSelectObject font(dc.Get(), GetFont().Handle());
+        DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r,
+                  DT_CALCRECT | DT_EXPANDTABS);
+    }
     if (r.right != FBounds.Width || r.bottom != FBounds.Height)
         SetBounds(FBounds.Left, FBounds.Top, r.right, r.bottom);
 }
