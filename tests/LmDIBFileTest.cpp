@@ -408,11 +408,21 @@ TEST(BitmapFile, RunLengthDataTooSmallForItsPictureIsRefusedAndHonestDataLoads) 
     EXPECT_EQ(d.InternalDIB->Infos.ImageSize, static_cast<std::int32_t>(honest.pixels.size()));
 }
 
-TEST(BitmapFile, DeclaredSizeOfNothingCannotMakeABuffer) {
+TEST(BitmapFile, DeclaredSizeOfNothingLoadsTheRowsThatFollow) {
+    // A file size field of 0 or one that leaves no pixel data: the rows in the stream decide.
     Info i = Small8();
+    for (std::uint32_t declared : {0u, 54u + 16u}) {
+        TLmDIB d;
+        Load(d, i.File(declared));
+        EXPECT_EQ(d.InternalDIB->Infos.ImageSize, static_cast<std::int32_t>(i.pixels.size()));
+        EXPECT_EQ(std::memcmp(d.InternalDIB->Infos.Bits, i.pixels.data(), i.pixels.size()), 0);
+    }
+    // Without the rows it is still refused, and nothing is kept.
+    Bytes cut = i.File(0);
+    cut.resize(cut.size() - 1);
     TLmDIB d;
-    ExpectRaises<EOutOfResources>([&] { Load(d, i.File(54 + 16)); },
-                                  "GetFileMap: Cannot Make File Mapping Object");
+    ExpectRaises<ELmDIBInvalidDIB>([&] { Load(d, cut); },
+                                   "TLmInternalDIB.LoadFromStream: Invalid Image Size");
     dibtest::ExpectDefault(d);
 }
 
