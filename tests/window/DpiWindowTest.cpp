@@ -172,7 +172,8 @@ TEST_F(DpiLayout, MadeAtASystemDpiOf144NothingIsClipped) {
         // A framed caption is drawn inside the frame's sides.
         if (dynamic_cast<TGroupBox*>(c) || dynamic_cast<TRadioGroup*>(c))
             box = ScaleToDpi(8, 144) * 2;
-        if (dynamic_cast<TButton*>(c)) box = ScaleToDpi(4, 144) * 2;
+        // A button's text goes inside its raised edge.
+        if (dynamic_cast<TButton*>(c)) box = GetSystemMetrics(SM_CXEDGE) * 2;
         EXPECT_GT(text.cx, 0);
         EXPECT_LE(text.cx + box, room.cx) << "text " << text.cx << " + " << box;
         EXPECT_LE(text.cy, room.cy);
