@@ -30,5 +30,11 @@ struct TPixelSize {
 // The real pixel size of the monitor the window is on (the nearest one when it is on none).
 TPixelSize MonitorPixelSize(HWND Window);
 
+// The DPI that windows of this process get before they are placed on a monitor.
+int SystemDpi();
+// The DPI of the window's monitor as this process sees it (the system's when it is not aware
+// of each monitor's own).
+int WindowDpi(HWND Window);
+
 } // namespace lv
 #endif

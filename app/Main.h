@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/Dpi.h"
 #include "app/SystemServices.h"
 #include "plugins/SusiePlugIn.h"
 #include "shell/BrowsDlg.h"
@@ -108,8 +109,13 @@ public:
     void LoadPlugIns();
     // Resets the countdown, runs one tick and starts the timer unless paused.
     void StartCountdown();
+    // Lays the window out for Dpi: every row's bounds, item height and font height and the
+    // window's font and client size, scaled from the layout's 96-DPI values each time.
+    void ApplyDpi(int Dpi);
+    int GetDpi() const { return FDpi; }
 
 protected:
+    void CreateWnd() override;
     void WndProc(TMessage& Message) override;
 
 private:
@@ -120,6 +126,7 @@ private:
     void ShutDown();
 
     lv::TSystemServices& FServices;
+    int FDpi = lv::DesignDpi;
     std::int32_t FCountDown = 0;
     std::string FLastWall;
     std::string FForcedName;

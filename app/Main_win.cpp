@@ -18,6 +18,9 @@ TFont MainFont() {
 
 namespace {
 
+// The client area at 96 DPI.
+constexpr int DesignClientWidth = 569, DesignClientHeight = 344;
+
 TMenuItem* MakeItem(TLVMAIN* Form, TPopupMenu* Menu, const char* Name, const std::string& Caption,
                     const std::string& Hint) {
     auto* item = new TMenuItem(Form);
@@ -81,7 +84,7 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     Position = poScreenCenter;
     Color = clBtnFace;
     SetFont(MainFont());
-    SetClientSize(569, 344);
+    SetClientSize(DesignClientWidth, DesignClientHeight);
 
     // The controls, from the layout: all made first, so that buddies and radio groups find
     // their siblings when the settings are applied.
@@ -96,6 +99,8 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     }
     for (const TLayoutRow& row : MainLayout())
         Apply(this, Part<TControl>(this, row.Name), row.Settings);
+    // The system's DPI until the window is made on its monitor (at 96 the design's layout).
+    ApplyDpi(lv::SystemDpi());
 
     // Components without windows of their own.
     Timer = new TTimer(this);
@@ -166,8 +171,51 @@ TLVMAIN::~TLVMAIN() {
     if (LVMAIN == this) LVMAIN = nullptr;
 }
 
+void TLVMAIN::ApplyDpi(int Dpi) {
+    if (Dpi <= 0) Dpi = lv::DesignDpi;
+    FDpi = Dpi;
+    auto scale = [Dpi](int Value) { return lv::ScaleToDpi(Value, Dpi); };
+    // Places first, then fonts: a label sized to its text measures it in the new font.
+    for (const TLayoutRow& row : MainLayout()) {
+        const lv::TDpiRect r = lv::ScaleRect(
+            {row.Bounds.Left, row.Bounds.Top, row.Bounds.Width, row.Bounds.Height}, Dpi);
+        // The page control places its pages.
+        if (row.Page && std::string(row.Page) == "PageControl") continue;
+        Part<TControl>(this, row.Name)->SetBounds(r.Left, r.Top, r.Width, r.Height);
+    }
+    TFont font = MainFont();
+    font.Height = scale(font.Height);
+    SetFont(font);
+    for (const TLayoutRow& row : MainLayout()) {
+        TControl* c = Part<TControl>(this, row.Name);
+        if (row.Settings.FontHeight) {
+            TFont own = c->GetFont();
+            own.Height = scale(row.Settings.FontHeight);
+            c->SetFont(own);
+        }
+        // After the font: a list box takes its font's height as its item height.
+        if (auto* box = dynamic_cast<TListBox*>(c); box && row.Settings.ItemHeight)
+            box->SetItemHeight(scale(row.Settings.ItemHeight));
+    }
+    SetClientSize(scale(DesignClientWidth), scale(DesignClientHeight));
+}
+
+void TLVMAIN::CreateWnd() {
+    TForm::CreateWnd();
+    // Made on a monitor whose DPI is not the system's: the layout follows that monitor.
+    if (const int dpi = lv::WindowDpi(Handle()); dpi != FDpi) ApplyDpi(dpi);
+}
+
 void TLVMAIN::WndProc(TMessage& Message) {
     if (lv::HandleInstanceMessage(*this, Message)) return;
+    if (Message.Msg == WM_DPICHANGED) {
+        // Moved to a monitor of another DPI: the system's suggested place, our own layout.
+        const auto* r = reinterpret_cast<const RECT*>(Message.LParam);
+        if (r) SetBounds(r->left, r->top, r->right - r->left, r->bottom - r->top);
+        ApplyDpi(LOWORD(Message.WParam));
+        Message.Result = 0;
+        return;
+    }
     if (Message.Msg == WM_SYSCOMMAND) {
         // The low four bits are the system's own; minimise, maximise, restore and the task list
         // send the window to the tray, close and everything else behave as usual.

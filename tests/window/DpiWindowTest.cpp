@@ -1,0 +1,203 @@
+// The window's layout at other DPIs than 96: scaled from the layout table, on the real windows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <windows.h>
+
+#include "WindowTestSupport.h"
+#include "app/Dpi.h"
+#include "app/Main.h"
+#include "app/MainLayout.h"
+#include "toolkit/Bitmap.h"
+#include "toolkit/Text.h"
+
+namespace {
+
+using lv::ScaleToDpi;
+
+bool IsPage(const TLayoutRow& Row) {
+    return Row.Page && std::string(Row.Page) == "PageControl";
+}
+
+class DpiLayout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wt::HookErrorBox();
+        wt::Errors().clear();
+        wt::DeleteKey(wt::StoreKey);
+        wt::DeleteKey(wt::ViewerKey);
+        Form = new TLVMAIN(Application);
+        Form->HandleNeeded();
+    }
+    void TearDown() override {
+        delete Form;
+        wt::DeleteKey(wt::StoreKey);
+        EXPECT_TRUE(wt::Errors().empty());
+    }
+
+    HWND H(const char* Name) {
+        auto* c = dynamic_cast<TWinControl*>(Form->FindComponent(Name));
+        return c ? c->Handle() : nullptr;
+    }
+    static int FontHeight(HWND W) {
+        LOGFONTW lf{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(W, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+        return lf.lfHeight;
+    }
+    static SIZE ClientSize(HWND W) {
+        RECT r;
+        GetClientRect(W, &r);
+        return {r.right, r.bottom};
+    }
+    void DpiChanged(int Dpi, int Left, int Top) {
+        RECT w;
+        GetWindowRect(Form->Handle(), &w);
+        // As the system suggests: the window's size scaled to the new DPI, at the new place.
+        RECT suggested{Left, Top, Left + MulDiv(w.right - w.left, Dpi, Form->GetDpi()),
+                       Top + MulDiv(w.bottom - w.top, Dpi, Form->GetDpi())};
+        SendMessageW(Form->Handle(), WM_DPICHANGED, MAKEWPARAM(Dpi, Dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+    }
+
+    // Every row where the layout table puts it at Dpi; labels take their text's size, so only
+    // their place is the table's.
+    void ExpectLayoutAt(int Dpi) {
+        const SIZE client = ClientSize(Form->Handle());
+        EXPECT_EQ(client.cx, ScaleToDpi(569, Dpi));
+        EXPECT_EQ(client.cy, ScaleToDpi(344, Dpi));
+        EXPECT_EQ(Form->GetFont().Height, ScaleToDpi(-12, Dpi));
+        for (const TLayoutRow& row : MainLayout()) {
+            SCOPED_TRACE(std::string(row.Name) + " at " + std::to_string(Dpi));
+            if (IsPage(row)) continue;
+            HWND w = H(row.Name);
+            ASSERT_NE(w, nullptr);
+            RECT r;
+            GetWindowRect(w, &r);
+            MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_EQ(r.left, ScaleToDpi(row.Bounds.Left, Dpi));
+            EXPECT_EQ(r.top, ScaleToDpi(row.Bounds.Top, Dpi));
+            if (!std::string(row.Name).starts_with("Label")) {
+                EXPECT_EQ(r.right - r.left, ScaleToDpi(row.Bounds.Width, Dpi));
+                EXPECT_EQ(r.bottom - r.top, ScaleToDpi(row.Bounds.Height, Dpi));
+            }
+            // The control's font, and the real window's where the window keeps one.
+            const int font =
+                ScaleToDpi(row.Settings.FontHeight ? row.Settings.FontHeight : -12, Dpi);
+            EXPECT_EQ(dynamic_cast<TControl*>(Form->FindComponent(row.Name))->GetFont().Height,
+                      font);
+            if (SendMessageW(w, WM_GETFONT, 0, 0)) {
+                EXPECT_EQ(FontHeight(w), font);
+            }
+            if (row.Settings.ItemHeight) {
+                EXPECT_EQ(SendMessageW(w, LB_GETITEMHEIGHT, 0, 0),
+                          ScaleToDpi(row.Settings.ItemHeight, Dpi));
+            }
+        }
+    }
+
+    TLVMAIN* Form = nullptr;
+};
+
+// The size of a control's text in the control's font.
+SIZE TextExtent(HWND W) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(W)), L'\0');
+    GetWindowTextW(W, text.data(), static_cast<int>(text.size()) + 1);
+    HDC dc = GetDC(W);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(W, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(W, dc);
+    return size;
+}
+
+// Moving to monitors of other DPIs: every place, size, font and item height follows, the window
+// takes the system's suggested place, and back at 96 the layout is exactly the design's again.
+TEST_F(DpiLayout, AMonitorChangeScalesEveryRowFromTheTable) {
+    EXPECT_EQ(Form->GetDpi(), lv::WindowDpi(Form->Handle()));
+    for (int dpi : {144, 120, 192, 96}) {
+        DpiChanged(dpi, 40, 30);
+        EXPECT_EQ(Form->GetDpi(), dpi);
+        RECT w;
+        GetWindowRect(Form->Handle(), &w);
+        EXPECT_EQ(w.left, 40);
+        EXPECT_EQ(w.top, 30);
+        EXPECT_EQ(Form->GetLeft(), 40);
+        ExpectLayoutAt(dpi);
+    }
+    // The about page's title fonts keep their weight and colour.
+    EXPECT_TRUE(Form->Label7->GetFont().Bold);
+    EXPECT_EQ(Form->Label7->GetFont().Color, clBlack);
+    // Labels sized to their text grow and shrink with the font.
+    DpiChanged(192, 0, 0);
+    const int wide = Form->Label3->GetWidth();
+    DpiChanged(96, 0, 0);
+    EXPECT_LT(Form->Label3->GetWidth() * 3, wide * 2);
+}
+
+// The window made at the system's DPI of 144 (the test "window_dpi144" runs this in a wine
+// prefix of its own whose LogPixels is 144): the layout at 1.5 times the table, every control
+// within its parent and every caption within its control.
+TEST_F(DpiLayout, MadeAtASystemDpiOf144NothingIsClipped) {
+    const char* expect = std::getenv("LORVANDEL_EXPECT_DPI");
+    if (lv::SystemDpi() != 144) {
+        ASSERT_EQ(expect, nullptr) << "the system's DPI is " << lv::SystemDpi();
+        GTEST_SKIP() << "the system's DPI is not 144";
+    }
+    EXPECT_EQ(Form->GetDpi(), 144);
+    ExpectLayoutAt(144);
+
+    for (const TLayoutRow& row : MainLayout()) {
+        SCOPED_TRACE(row.Name);
+        if (IsPage(row) || row.Settings.Hidden) continue;
+        HWND w = H(row.Name);
+        RECT r, parent;
+        GetWindowRect(w, &r);
+        MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+        GetClientRect(GetParent(w), &parent);
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.right, parent.right);
+        EXPECT_LE(r.bottom, parent.bottom);
+        if (!*row.Caption) continue;
+
+        const SIZE text = TextExtent(w);
+        const SIZE room = ClientSize(w);
+        TComponent* c = Form->FindComponent(row.Name);
+        // Check boxes and radio buttons give the box and a gap before the text.
+        int box = 0;
+        if (dynamic_cast<TCheckBox*>(c) || dynamic_cast<TRadioButton*>(c))
+            box = GetSystemMetrics(SM_CXMENUCHECK) + ScaleToDpi(4, 144);
+        // A framed caption is drawn inside the frame's sides.
+        if (dynamic_cast<TGroupBox*>(c) || dynamic_cast<TRadioGroup*>(c))
+            box = ScaleToDpi(8, 144) * 2;
+        // A button's text goes inside its raised edge.
+        if (dynamic_cast<TButton*>(c)) box = GetSystemMetrics(SM_CXEDGE) * 2;
+        EXPECT_GT(text.cx, 0);
+        EXPECT_LE(text.cx + box, room.cx) << "text " << text.cx << " + " << box;
+        EXPECT_LE(text.cy, room.cy);
+    }
+
+    // With LORVANDEL_SCREENSHOT_DIR set (a Windows path), each page as rendered, for the
+    // documentation.
+    const char* dir = std::getenv("LORVANDEL_SCREENSHOT_DIR");
+    if (!dir) return;
+    Form->Label4->SetCaption("9分59秒");
+    for (int page = 0; page < Form->PageControl->PageCount(); ++page) {
+        Form->PageControl->SetActivePage(Form->PageControl->Pages(page));
+        Form->Show();
+        wt::Pump(1500);
+        RECT r;
+        GetWindowRect(Form->Handle(), &r);
+        TBitmap shot;
+        shot.SetSize(r.right - r.left, r.bottom - r.top);
+        HDC screen = GetDC(nullptr);
+        BitBlt(shot.Canvas()->GetHandle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left,
+               r.top, SRCCOPY);
+        ReleaseDC(nullptr, screen);
+        shot.SaveToFile(std::string(dir) + "\\dpi144-page" + std::to_string(page + 1) + ".bmp");
+    }
+}
+
+} // namespace
