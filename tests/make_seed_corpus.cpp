@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "BmpFixture.h"
-#include "exchange/JpegFixture.h"
+#include "JpegFixture.h"
 
 using namespace fixture;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <windows.h>
 
-#include "../FakeWindow.h"
+#include "FakeWindow.h"
 #include "app/Selection.h"
 #include "app/Settings.h"
 #include "sys/Registry.h"

@@ -10,13 +10,13 @@
 #include <windows.h>
 
 #include "BmpFixture.h"
+#include "JpegFixture.h"
+#include "TestFolder.h"
 #include "app/LoadPicture.h"
 #include "app/Main.h"
 #include "app/Settings.h"
 #include "app/Wallpaper.h"
 #include "dib/LmDIB.h"
-#include "exchange/JpegFixture.h"
-#include "plugins/TestFolder.h"
 #include "sys/RegistryMemory.h"
 #include "sys/Wallpaper.h"
 #include "toolkit/Bitmap.h"

@@ -10,7 +10,7 @@
 
 #include "WinTestSupport.h"
 #include "app/LoadPicture.h"
-#include "plugins/TestFolder.h"
+#include "TestFolder.h"
 #include "toolkit/WicDecoder.h"
 
 namespace {
