@@ -68,11 +68,9 @@ TRect Rect(const lv::TFitRect& R) {
 
 } // namespace
 
-bool TLVMAIN::MakeWallpaper(const std::string& Name, std::string& Wallpaper,
-                            std::string& Failure) {
+bool TLVMAIN::MakeWallpaper(const std::string& Name, std::string& Wallpaper, std::string& Failure) {
     const lv::TExtendedSettings x = GetExtendedSettings();
-    const TLoadOptions options{.AutoOrient = x.ExifOrientation,
-                               .SystemDecoders = x.SystemDecoders};
+    const TLoadOptions options{.AutoOrient = x.ExifOrientation, .SystemDecoders = x.SystemDecoders};
     const bool reduce = more256->GetChecked();
     Wallpaper = Name;
     TLmDIB dib;
@@ -143,9 +141,8 @@ void TLVMAIN::SetWall(TObject*) {
             // Every try failed: the wallpaper stays and the countdown goes on; the user hears
             // of it once, without a box that would stall the slideshow.
             if (TaskTray)
-                TaskTray->ShowBalloon("Lorvandel",
-                                      "壁紙を張り替えられませんでした: " +
-                                          WideToUtf8(MessageToWide(failure)));
+                TaskTray->ShowBalloon("Lorvandel", "壁紙を張り替えられませんでした: " +
+                                                       WideToUtf8(MessageToWide(failure)));
             return;
         }
     }

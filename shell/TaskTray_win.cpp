@@ -140,8 +140,8 @@ bool TTaskTray::ShowBalloon(const std::string& Title, const std::string& Text) {
     };
     copy(Title, d.szInfoTitle, std::size(d.szInfoTitle));
     copy(Text, d.szInfo, std::size(d.szInfo));
-    const BOOL ok = ShellNotifyBalloon ? ShellNotifyBalloon(NIM_MODIFY, &d)
-                                       : Shell_NotifyIconW(NIM_MODIFY, &d);
+    const BOOL ok =
+        ShellNotifyBalloon ? ShellNotifyBalloon(NIM_MODIFY, &d) : Shell_NotifyIconW(NIM_MODIFY, &d);
     return ok != FALSE;
 }
 

@@ -660,12 +660,16 @@ struct TTodaysFolder {
         using wicfixture::TFrame;
         constexpr std::uint32_t A = 0xFF000000, Yellow = 0xFFFF00, Clear = 0;
         // 4 x 2 with a clear pixel, 4 x 2, and a portrait 2 x 4: no symmetry in any.
-        const TFrame png{4, 2, {A | Red, Clear, A | Blue, A | Green, A | White, A | Blue, A | Red,
-                                A | Yellow}};
-        const TFrame gif{4, 2, {A | Green, A | Red, A | Red, A | White, A | Blue, A | Yellow,
-                                A | Green, A | Green}};
-        const TFrame tif{2, 4, {A | Blue, A | Red, A | White, A | Green, A | Yellow, A | Yellow,
-                                A | Red, A | Blue}};
+        const TFrame png{
+            4, 2, {A | Red, Clear, A | Blue, A | Green, A | White, A | Blue, A | Red, A | Yellow}};
+        const TFrame gif{
+            4,
+            2,
+            {A | Green, A | Red, A | Red, A | White, A | Blue, A | Yellow, A | Green, A | Green}};
+        const TFrame tif{
+            2,
+            4,
+            {A | Blue, A | Red, A | White, A | Green, A | Yellow, A | Yellow, A | Red, A | Blue}};
         Add("a.png", wicfixture::Encode(GUID_ContainerFormatPng, {png}), png);
         Add("b.gif", wicfixture::Encode(GUID_ContainerFormatGif, {gif}), gif);
         Add("c.tif", wicfixture::Encode(GUID_ContainerFormatTiff, {tif}), tif);

@@ -122,7 +122,8 @@ TEST_F(ExtendedPage, TheFilterFollowsTheSystemDecodersBox) {
     // The same list in the description and in the patterns.
     const std::size_t bar = on.find('|');
     ASSERT_NE(bar, std::string::npos);
-    EXPECT_EQ(on.substr(bar + 1) + ")", on.substr(on.find('(') + 1, bar - on.find('(')));
+    const std::size_t open = on.find('(');
+    EXPECT_EQ(on.substr(open + 1, bar - open - 2), on.substr(bar + 1));
     Click(Form->SystemDecoders);
     EXPECT_EQ(Form->OpenDialog->Filter, "画像ファイル(*.BMP)|*.BMP");
 }

@@ -408,8 +408,8 @@ TEST_F(MainWindow, PopupMenuItemsAndCommands) {
 
     // A menu dismissed without a choice runs nothing.
     int clicks = 0;
-    Form->NextWall->OnClick = Form->K1->OnClick = Form->ActionF->OnClick =
-        [&clicks](TObject*) { ++clicks; };
+    Form->NextWall->OnClick = Form->K1->OnClick =
+        Form->ActionF->OnClick = [&clicks](TObject*) { ++clicks; };
     SetTimer(nullptr, 0, 100, DismissMenu);
     Form->PopupMenu->Popup(100, 100);
     EXPECT_EQ(clicks, 0);
