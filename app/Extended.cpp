@@ -2,21 +2,46 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 
 #include "app/Settings.h"
 #include "toolkit/Registry.h"
 
 namespace lv {
 
-TExtendedSettings LoadExtendedSettings(sys::TRegKey& Root) {
+void LoadExtendedSettings(sys::TRegKey& Root, TExtendedSettings& s) {
     TRegIniFile store(Root, StoreKey);
     const TExtendedSettings d;
+    s = d;
+    // A value of the wrong kind keeps its default and costs no other value; the first such
+    // error is raised once all are read.
+    std::exception_ptr error;
+    const auto read = [&](auto&& Read) {
+        try {
+            Read();
+        } catch (const ERegistryException&) {
+            if (!error) error = std::current_exception();
+        }
+    };
+    read([&] {
+        s.SystemDecoders = store.ReadBool(ExtendedSection, "SystemDecoders", d.SystemDecoders);
+    });
+    read([&] {
+        s.ExifOrientation = store.ReadBool(ExtendedSection, "ExifOrientation", d.ExifOrientation);
+    });
+    read([&] {
+        const int fit = store.ReadInteger(ExtendedSection, "FitMode", static_cast<int>(d.FitMode));
+        s.FitMode = fit >= 0 && fit <= 2 ? static_cast<TFitMode>(fit) : d.FitMode;
+    });
+    read([&] {
+        s.SkipUnreadable = store.ReadBool(ExtendedSection, "SkipUnreadable", d.SkipUnreadable);
+    });
+    if (error) std::rethrow_exception(error);
+}
+
+TExtendedSettings LoadExtendedSettings(sys::TRegKey& Root) {
     TExtendedSettings s;
-    s.SystemDecoders = store.ReadBool(ExtendedSection, "SystemDecoders", d.SystemDecoders);
-    s.ExifOrientation = store.ReadBool(ExtendedSection, "ExifOrientation", d.ExifOrientation);
-    const int fit = store.ReadInteger(ExtendedSection, "FitMode", static_cast<int>(d.FitMode));
-    s.FitMode = fit >= 0 && fit <= 2 ? static_cast<TFitMode>(fit) : d.FitMode;
-    s.SkipUnreadable = store.ReadBool(ExtendedSection, "SkipUnreadable", d.SkipUnreadable);
+    LoadExtendedSettings(Root, s);
     return s;
 }
 

@@ -28,7 +28,9 @@ struct TExtendedSettings {
 };
 
 // Reads the section; a missing value gives its default, and so does a "FitMode" outside 0..2.
-// A value of a type other than a string raises ERegistryException, as the other sections do.
+// A value of a type other than a string raises ERegistryException, as the other sections do,
+// after the other values are read into Settings (the bad one keeps its default).
+void LoadExtendedSettings(sys::TRegKey& Root, TExtendedSettings& Settings);
 TExtendedSettings LoadExtendedSettings(sys::TRegKey& Root);
 void SaveExtendedSettings(sys::TRegKey& Root, const TExtendedSettings& Settings);
 

@@ -20,5 +20,6 @@ struct TLoadOptions {
     // ...); one they cannot decode either still leaves Bitmap unchanged ("SystemDecoders").
     bool SystemDecoders = true;
 };
-void LoadPicture(const std::string& FileName, TBitmap* Bitmap, TSusiePlugIn* PlugIns,
+// True when a decoder gave Bitmap a picture; false when none took the file (Bitmap unchanged).
+bool LoadPicture(const std::string& FileName, TBitmap* Bitmap, TSusiePlugIn* PlugIns,
                  const TLoadOptions& Options = {});

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Dpi.h"
+#include "app/Extended.h"
 #include "app/SystemServices.h"
 #include "plugins/SusiePlugIn.h"
 #include "shell/BrowsDlg.h"
@@ -70,6 +71,18 @@ public:
     TLabel* Label10;
     TLabel* Label11;
     TLabel* Label12;
+    // Beyond the design: the fourth page "拡張".
+    TTabSheet* TabSheet4;
+    TCheckBox* SystemDecoders;
+    TCheckBox* ExifOrientation;
+    TCheckBox* SkipUnreadable;
+    TGroupBox* FitGroup;
+    TRadioButton* FitStretch;
+    TRadioButton* FitContain;
+    TRadioButton* FitCover;
+    TLabel* Label15;
+    TListBox* SkippedList;
+    TButton* ClearSkipped;
     TListBox* Lst;
     TTimer* Timer;
     TPopupMenu* PopupMenu;
@@ -107,6 +120,15 @@ public:
     void SaveSettings();
     // Loads the image plug-ins and builds the open dialog's filter from them.
     void LoadPlugIns();
+    // The open dialog's filter: the plug-ins' patterns, and the system decoders' while
+    // SystemDecoders is ticked.
+    void BuildFilter();
+    // The fourth page's settings as its controls hold them; and applied to the controls.
+    lv::TExtendedSettings GetExtendedSettings() const;
+    void SetExtendedSettings(const lv::TExtendedSettings& Settings);
+    // The files skipped since start, as the fourth page lists them.
+    const lv::TSkipLog& SkipLog() const { return FSkipLog; }
+    void ClearSkippedClick(TObject* Sender);
     // Resets the countdown, runs one tick and starts the timer unless paused.
     void StartCountdown();
     // Lays the window out for Dpi: every row's bounds, item height and font height and the
@@ -124,6 +146,13 @@ private:
     class TMainSettingsView;
     // The shutdown work of both close handlers.
     void ShutDown();
+    // One try of a change: decodes Name and writes the wallpaper file when needed; the
+    // wallpaper's name, or the error's text in Failure when skipping is on and Name is skipped.
+    bool MakeWallpaper(const std::string& Name, std::string& Wallpaper, std::string& Failure);
+    void ShowSkipLog();
+
+    std::string FPlugInPatterns = "*.BMP";
+    lv::TSkipLog FSkipLog;
 
     lv::TSystemServices& FServices;
     int FDpi = lv::DesignDpi;

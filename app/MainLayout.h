@@ -13,7 +13,7 @@ class TLVMAIN;
 struct TControlSettings {
     int Min = 0, Max = 0, Position = 0; // up-down: range and position
     const char* Buddy = nullptr;        // up-down: the field whose number it drives
-    bool Checked = false;               // radio button: selected as designed
+    bool Checked = false;               // radio button, check box: set as designed
     int ItemHeight = 0;                 // list box
     bool MultiSelect = false;           // list box: several entries selectable at once
     bool Hidden = false;

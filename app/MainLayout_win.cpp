@@ -14,6 +14,7 @@ template <auto Member> constexpr TControl* (*Field)(TLVMAIN&) = &TFieldOf<Member
 constexpr const char* Basic = "TabSheet1";
 constexpr const char* Files = "TabSheet2";
 constexpr const char* About = "TabSheet3";
+constexpr const char* Extended = "TabSheet4";
 
 const TLayoutRow Rows[] = {
     {nullptr, Field<&TLVMAIN::PageControl>, "PageControl", {8, 0, 553, 337}, ""},
@@ -127,6 +128,44 @@ const TLayoutRow Rows[] = {
      "Label12",
      {48, 168, 168, 12},
      "http://lorvandel.example.org/"},
+
+    // Beyond the design: the fourth page. The fit buttons sit in a frame of their own, so they
+    // form a group apart from the mode buttons of the basic page.
+    {"PageControl", Field<&TLVMAIN::TabSheet4>, "TabSheet4", {}, "拡張"},
+    {Extended,
+     Field<&TLVMAIN::SystemDecoders>,
+     "SystemDecoders",
+     {16, 12, 281, 17},
+     "Windowsの画像デコーダも使う",
+     {.Checked = true}},
+    {Extended,
+     Field<&TLVMAIN::ExifOrientation>,
+     "ExifOrientation",
+     {16, 34, 281, 17},
+     "写真の向きに合わせて回転する",
+     {.Checked = true}},
+    {Extended,
+     Field<&TLVMAIN::SkipUnreadable>,
+     "SkipUnreadable",
+     {16, 56, 281, 17},
+     "読めない画像は飛ばす"},
+    {Extended, Field<&TLVMAIN::FitGroup>, "FitGroup", {8, 80, 529, 45}, "サイズ矯正の合わせ方"},
+    {"FitGroup",
+     Field<&TLVMAIN::FitStretch>,
+     "FitStretch",
+     {8, 18, 177, 17},
+     "縦横比を変えて合わせる",
+     {.Checked = true}},
+    {"FitGroup", Field<&TLVMAIN::FitContain>, "FitContain", {192, 18, 129, 17}, "全体を収める"},
+    {"FitGroup", Field<&TLVMAIN::FitCover>, "FitCover", {336, 18, 129, 17}, "画面を覆う"},
+    {Extended, Field<&TLVMAIN::Label15>, "Label15", {8, 134, 210, 12}, "飛ばした画像とその理由"},
+    {Extended,
+     Field<&TLVMAIN::SkippedList>,
+     "SkippedList",
+     {0, 150, 545, 121},
+     "",
+     {.ItemHeight = 12}},
+    {Extended, Field<&TLVMAIN::ClearSkipped>, "ClearSkipped", {448, 278, 89, 25}, "一覧を消去"},
 
     // The candidate list: a plain list of strings that is never shown.
     {nullptr,

@@ -3,10 +3,14 @@
 // open dialog's filter built from them.
 #include <windows.h>
 
+#include <exception>
+
 #include "app/Main.h"
 #include "app/Settings.h"
 #include "sys/AnsiText.h"
+#include "toolkit/Registry.h"
 #include "toolkit/Text.h"
+#include "toolkit/WicDecoder.h"
 
 namespace {
 
@@ -95,13 +99,59 @@ private:
 void TLVMAIN::LoadSettings() {
     auto root = FServices.CurrentUserKey();
     TMainSettingsView view(*this);
-    lv::LoadSettings(*root, view, FileExists);
+    // The design's values first; a value of the wrong kind there is reported only after the
+    // fourth page's settings are loaded as well, so the close keeps them too.
+    std::exception_ptr error;
+    try {
+        lv::LoadSettings(*root, view, FileExists);
+    } catch (const ERegistryException&) {
+        error = std::current_exception();
+    }
+    lv::TExtendedSettings extended;
+    try {
+        lv::LoadExtendedSettings(*root, extended);
+    } catch (const ERegistryException&) {
+        if (!error) error = std::current_exception();
+    }
+    SetExtendedSettings(extended);
+    // The filter was built before the settings were known.
+    BuildFilter();
+    if (error) std::rethrow_exception(error);
 }
 
 void TLVMAIN::SaveSettings() {
     auto root = FServices.CurrentUserKey();
     TMainSettingsView view(*this);
     lv::SaveSettings(*root, view);
+    lv::SaveExtendedSettings(*root, GetExtendedSettings());
+}
+
+lv::TExtendedSettings TLVMAIN::GetExtendedSettings() const {
+    lv::TExtendedSettings s;
+    s.SystemDecoders = SystemDecoders->GetChecked();
+    s.ExifOrientation = ExifOrientation->GetChecked();
+    s.SkipUnreadable = SkipUnreadable->GetChecked();
+    s.FitMode = FitContain->GetChecked() ? lv::TFitMode::Contain
+                : FitCover->GetChecked() ? lv::TFitMode::Cover
+                                         : lv::TFitMode::Stretch;
+    return s;
+}
+
+void TLVMAIN::SetExtendedSettings(const lv::TExtendedSettings& Settings) {
+    SystemDecoders->SetChecked(Settings.SystemDecoders);
+    ExifOrientation->SetChecked(Settings.ExifOrientation);
+    SkipUnreadable->SetChecked(Settings.SkipUnreadable);
+    switch (Settings.FitMode) {
+    case lv::TFitMode::Stretch:
+        FitStretch->SetChecked(true);
+        break;
+    case lv::TFitMode::Contain:
+        FitContain->SetChecked(true);
+        break;
+    case lv::TFitMode::Cover:
+        FitCover->SetChecked(true);
+        break;
+    }
 }
 
 void TLVMAIN::RRandomClick(TObject*) {
@@ -116,13 +166,42 @@ void TLVMAIN::LoadPlugIns() {
         folder = lv::ReadViewerPluginPath(*root);
     }
     if (!folder.empty() && !sys::EndsWithDelimiter(folder)) folder += '\\';
-    std::string list = "*.BMP";
+    std::string& list = FPlugInPatterns;
+    list = "*.BMP";
     if (SusiePlugIn) {
         SusiePlugIn->LoadPlugIns(".\\*.SPI");
         if (!folder.empty()) SusiePlugIn->LoadPlugIns(folder + "*.SPI");
         // The patterns are the plug-ins' own ANSI text; the filter is UTF-8.
         for (int i = 0; i < SusiePlugIn->PlugInCount(); ++i)
             list += ";" + AnsiToUtf8(SusiePlugIn->GetPlugIn(i)->Extension);
+    }
+    BuildFilter();
+}
+
+namespace {
+
+std::string Upper(std::string S) {
+    for (char& c : S)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return S;
+}
+
+} // namespace
+
+void TLVMAIN::BuildFilter() {
+    std::string list = FPlugInPatterns;
+    if (SystemDecoders->GetChecked()) {
+        // The system's patterns after the plug-ins', each once whatever its letter case.
+        const std::string wic = WicFilePatterns();
+        for (std::size_t at = 0; at < wic.size();) {
+            std::size_t end = wic.find(';', at);
+            if (end == std::string::npos) end = wic.size();
+            const std::string pattern = wic.substr(at, end - at);
+            if (!pattern.empty() &&
+                (";" + Upper(list) + ";").find(";" + Upper(pattern) + ";") == std::string::npos)
+                list += ";" + pattern;
+            at = end + 1;
+        }
     }
     OpenDialog->Filter = "画像ファイル(" + list + ")|" + list;
 }

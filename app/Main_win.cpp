@@ -57,6 +57,7 @@ void Apply(TLVMAIN* Form, TControl* C, const TControlSettings& S) {
     }
     // Before any handler is wired: the designed state raises nothing.
     if (auto* radio = dynamic_cast<TRadioButton*>(C); radio && S.Checked) radio->SetChecked(true);
+    if (auto* box = dynamic_cast<TCheckBox*>(C); box && S.Checked) box->SetChecked(true);
     if (auto* box = dynamic_cast<TListBox*>(C)) {
         if (S.ItemHeight) box->SetItemHeight(S.ItemHeight);
         if (S.MultiSelect) box->MultiSelect = true;
@@ -163,6 +164,8 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     ListBox->OnDblClick = [this](TObject* s) { ListBoxDblClick(s); };
     Button2->OnClick = [this](TObject* s) { Button2Click(s); };
     Button4->OnClick = [this](TObject* s) { Button4Click(s); };
+    SystemDecoders->OnClick = [this](TObject*) { BuildFilter(); };
+    ClearSkipped->OnClick = [this](TObject* s) { ClearSkippedClick(s); };
 
     EndLoading();
 }
@@ -231,8 +234,9 @@ void TLVMAIN::WndProc(TMessage& Message) {
 
 void TLVMAIN::FormCreate(TObject*) {
     OpenDialog->DecodePreview = [this](const std::string& Name, TBitmap& Bitmap) {
-        LoadPicture(Name, &Bitmap, SusiePlugIn);
-        return true;
+        const lv::TExtendedSettings x = GetExtendedSettings();
+        return LoadPicture(Name, &Bitmap, SusiePlugIn,
+                           {.AutoOrient = x.ExifOrientation, .SystemDecoders = x.SystemDecoders});
     };
     FForcedName.clear();
     LoadPlugIns();

@@ -139,6 +139,13 @@ public:
     // with its tip and identifier. The shell's "TaskbarCreated" broadcast calls this.
     void TaskbarCreated();
 
+    // A balloon beside the shown icon with Title and Text (UTF-8, or ANSI where it carries a file
+    // name); false when the icon is not shown or the shell refuses it. Raises nothing.
+    bool ShowBalloon(const std::string& Title, const std::string& Text);
+    // The shell call that shows balloons; tests replace it to see them. Null means
+    // Shell_NotifyIconW.
+    static std::function<BOOL(DWORD Message, NOTIFYICONDATAW* Data)> ShellNotifyBalloon;
+
     // The shell call through which every icon change goes; tests replace it to see the calls or
     // to make the shell refuse. Null means Shell_NotifyIconA.
     static std::function<BOOL(DWORD Message, NOTIFYICONDATAA* Data)> ShellNotifyIcon;

@@ -2,6 +2,7 @@
 
 #include "toolkit/Forms.h"
 #include "toolkit/SysUtils.h"
+#include "toolkit/Text.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ void StopTaskbarWatch();
 } // namespace
 
 std::function<BOOL(DWORD, NOTIFYICONDATAA*)> TTaskTray::ShellNotifyIcon;
+std::function<BOOL(DWORD, NOTIFYICONDATAW*)> TTaskTray::ShellNotifyBalloon;
 
 TNotifyWindow* NotifyWindow() {
     return GNotifyWindow;
@@ -114,6 +116,33 @@ void TTaskTray::UpdateIcon() {
     if (!Notify(FAdded ? NIM_MODIFY : NIM_ADD))
         throw EInvalidOperation("タスクトレイに登録できません");
     FAdded = true;
+}
+
+bool TTaskTray::ShowBalloon(const std::string& Title, const std::string& Text) {
+    if (!FAdded) return false;
+    // The icon's own record is the short first layout, which has no balloon: a full wide one
+    // that names the same icon carries it.
+    NOTIFYICONDATAW d{};
+    d.cbSize = sizeof d;
+    d.hWnd = FIconData->hWnd;
+    d.uID = FIconData->uID;
+    d.uFlags = NIF_INFO;
+    d.dwInfoFlags = NIIF_WARNING;
+    // Cut to the record's fields; a cut never splits a surrogate pair.
+    auto copy = [](const std::string& From, wchar_t* To, size_t Size) {
+        std::wstring w = MessageToWide(From);
+        if (w.size() >= Size) {
+            w.resize(Size - 1);
+            if (!w.empty() && w.back() >= 0xD800 && w.back() <= 0xDBFF) w.pop_back();
+        }
+        wcsncpy(To, w.c_str(), Size - 1);
+        To[Size - 1] = 0;
+    };
+    copy(Title, d.szInfoTitle, std::size(d.szInfoTitle));
+    copy(Text, d.szInfo, std::size(d.szInfo));
+    const BOOL ok =
+        ShellNotifyBalloon ? ShellNotifyBalloon(NIM_MODIFY, &d) : Shell_NotifyIconW(NIM_MODIFY, &d);
+    return ok != FALSE;
 }
 
 void TTaskTray::RemoveIcon() {

@@ -30,6 +30,8 @@ public:
     void FillRect(const TRect& Rect);
     // The whole graphic stretched into Rect: Graphic->Draw(this, Rect).
     void StretchDraw(const TRect& Rect, TGraphic* Graphic);
+    // Source of Canvas stretched into Dest of this canvas, in the stretch mode of StretchDraw.
+    void CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source);
     // The graphic at its own size with its top-left corner at (X, Y).
     void Draw(int X, int Y, TGraphic* Graphic);
 

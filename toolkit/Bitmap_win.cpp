@@ -33,6 +33,17 @@ void TCanvas::StretchDraw(const TRect& Rect, TGraphic* Graphic) {
     if (Graphic) Graphic->Draw(this, Rect);
 }
 
+void TCanvas::CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source) {
+    if (!Canvas) return;
+    HDC dst = GetHandle();
+    HDC src = Canvas->GetHandle();
+    const int oldMode = SetStretchBltMode(dst, COLORONCOLOR);
+    StretchBlt(dst, Dest.Left, Dest.Top, Dest.Right - Dest.Left, Dest.Bottom - Dest.Top, src,
+               Source.Left, Source.Top, Source.Right - Source.Left, Source.Bottom - Source.Top,
+               CopyMode);
+    SetStretchBltMode(dst, oldMode);
+}
+
 void TCanvas::Draw(int X, int Y, TGraphic* Graphic) {
     if (!Graphic || Graphic->GetEmpty()) return;
     Graphic->Draw(this, {X, Y, X + Graphic->GetWidth(), Y + Graphic->GetHeight()});

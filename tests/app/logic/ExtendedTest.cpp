@@ -50,11 +50,19 @@ TEST(ExtendedSettings, AFitModeOutOfRangeOrNotANumberIsTheStretch) {
     }
 }
 
-TEST(ExtendedSettings, AValueOfAnotherTypeRaisesAsTheOtherSectionsDo) {
+TEST(ExtendedSettings, AValueOfAnotherTypeRaisesAfterTheOthersAreRead) {
     sys::TMemoryRegistry reg;
-    reg.SetValue(Section, "SkipUnreadable", sys::regDWord, std::string(4, '\1'));
+    reg.SetValue(Section, "ExifOrientation", sys::regDWord, std::string(4, '\1'));
+    reg.SetValue(Section, "SystemDecoders", sys::regSz, std::string("0") + '\0');
+    reg.SetValue(Section, "FitMode", sys::regSz, std::string("1") + '\0');
+    reg.SetValue(Section, "SkipUnreadable", sys::regSz, std::string("1") + '\0');
     auto root = reg.Root();
-    EXPECT_THROW(lv::LoadExtendedSettings(*root), ERegistryException);
+    lv::TExtendedSettings s;
+    EXPECT_THROW(lv::LoadExtendedSettings(*root, s), ERegistryException);
+    EXPECT_FALSE(s.SystemDecoders);
+    EXPECT_TRUE(s.ExifOrientation); // the bad one keeps its default
+    EXPECT_EQ(s.FitMode, lv::TFitMode::Contain);
+    EXPECT_TRUE(s.SkipUnreadable);
 }
 
 struct FitCase {

@@ -2,7 +2,9 @@
 // kind of picture, with and without a forced size and the 256-colour reduction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "BmpFixture.h"
 #include "JpegFixture.h"
 #include "TestFolder.h"
+#include "WicFixture.h"
 #include "app/LoadPicture.h"
 #include "app/Main.h"
 #include "app/Settings.h"
@@ -20,6 +23,7 @@
 #include "sys/RegistryMemory.h"
 #include "sys/Wallpaper.h"
 #include "toolkit/Bitmap.h"
+#include "toolkit/Text.h"
 
 namespace {
 
@@ -623,6 +627,234 @@ TEST_F(WallpaperChange, APhotoIsSetUprightAndABadJpegKeepsTheWallpaperFile) {
             EXPECT_THROW(Change(file, force, false, 40, 30), EInvalidGraphic) << file << force;
             EXPECT_EQ(testfolder::ReadBytes(TempPath()), before) << file << force;
         }
+}
+
+} // namespace
+
+namespace {
+
+// A picture as the program should show it: cells of Cell x Cell pixels, colours 0xRRGGBB, rows
+// from the top; 0 marks a transparent cell, which shows the desktop's background colour.
+struct TExpected {
+    std::string File;
+    int Width, Height, Cell;
+    std::vector<std::uint32_t> Cells;
+    std::uint32_t At(int X, int Y) const {
+        return Cells[static_cast<size_t>(Y / Cell * (Width / Cell) + X / Cell)];
+    }
+};
+
+std::uint32_t Background() {
+    const COLORREF c = GetSysColor(COLOR_BACKGROUND);
+    return std::uint32_t{GetRValue(c)} << 16 | GetGValue(c) << 8 | GetBValue(c);
+}
+
+// Today's picture folder: what the system decodes, a sideways phone photo, and the files that
+// nothing decodes.
+struct TTodaysFolder {
+    testfolder::TTempDir Dir;
+    std::vector<TExpected> Good;
+    std::vector<std::string> Bad;
+
+    TTodaysFolder() {
+        using wicfixture::TFrame;
+        constexpr std::uint32_t A = 0xFF000000, Yellow = 0xFFFF00, Clear = 0;
+        // 4 x 2 with a clear pixel, 4 x 2, and a portrait 2 x 4: no symmetry in any.
+        const TFrame png{
+            4, 2, {A | Red, Clear, A | Blue, A | Green, A | White, A | Blue, A | Red, A | Yellow}};
+        const TFrame gif{
+            4,
+            2,
+            {A | Green, A | Red, A | Red, A | White, A | Blue, A | Yellow, A | Green, A | Green}};
+        const TFrame tif{
+            2,
+            4,
+            {A | Blue, A | Red, A | White, A | Green, A | Yellow, A | Yellow, A | Red, A | Blue}};
+        Add("a.png", wicfixture::Encode(GUID_ContainerFormatPng, {png}), png);
+        Add("b.gif", wicfixture::Encode(GUID_ContainerFormatGif, {gif}), gif);
+        Add("c.tif", wicfixture::Encode(GUID_ContainerFormatTiff, {tif}), tif);
+        // Stored 2 x 3 blocks, sideways; upright it is 3 x 2 blocks.
+        jpegfixture::Options o;
+        o.app1 = {jpegfixture::Exif(6)};
+        const std::uint32_t stored[3][2] = {{Red, Green}, {Blue, White}, {Yellow, 0xFF00FF}};
+        const Bytes phone = jpegfixture::Make(
+            16, 24,
+            [&](int x, int y, int c) {
+                return static_cast<std::uint8_t>(stored[y / 8][x / 8] >> (16 - 8 * c));
+            },
+            o);
+        Dir.Write("d-phone.jpg", phone);
+        Good.push_back(
+            {Dir.Path() + "d-phone.jpg", 24, 16, 8, {Yellow, Blue, Red, 0xFF00FF, White, Green}});
+
+        Bytes cut = jpegfixture::Make(32, 32, jpegfixture::Blocks);
+        cut.resize(cut.size() / 2);
+        const std::string ini = "[.ShellClassInfo]\r\nIconResource=x.dll,3\r\n";
+        const struct {
+            const char* Name;
+            Bytes Data;
+        } bad[] = {{"Thumbs.db", Bytes(600, 0xD0)},
+                   {"desktop.ini", Bytes(ini.begin(), ini.end())},
+                   {"e-cut.jpg", cut}};
+        for (const auto& b : bad) {
+            Dir.Write(b.Name, b.Data);
+            Bad.push_back(Dir.Path() + b.Name);
+        }
+    }
+    void Add(const std::string& Name, const Bytes& Data, const wicfixture::TFrame& F) {
+        if (Data.empty()) throw std::runtime_error("the system did not encode " + Name);
+        Dir.Write(Name, Data);
+        TExpected e{Dir.Path() + Name, F.Width, F.Height, 1, {}};
+        for (std::uint32_t p : F.Pixels) e.Cells.push_back(p >> 24 ? p & 0xFFFFFF : 0);
+        Good.push_back(e);
+    }
+};
+
+// Every pixel of the written wallpaper against the picture placed by the fit (the scales are
+// whole numbers, so each wallpaper pixel comes from one picture pixel). The photo's pixels next
+// to a block edge are left out: JPEG blurs them.
+void ExpectFitted(TLmDIB& Written, const TExpected& E, lv::TFitMode Mode) {
+    ASSERT_EQ(Written.GetBitCount(), 24);
+    const int w = Written.GetWidth(), h = Written.GetHeight();
+    const lv::TFitPlacement p = lv::FitPicture(E.Width, E.Height, w, h, Mode);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const lv::TFitRect& d = p.Dest;
+            std::uint32_t want = Background();
+            bool blurred = false;
+            if (x >= d.Left && x < d.Left + d.Width && y >= d.Top && y < d.Top + d.Height) {
+                const int sx = p.Source.Left + (x - d.Left) * p.Source.Width / d.Width;
+                const int sy = p.Source.Top + (y - d.Top) * p.Source.Height / d.Height;
+                const std::uint32_t c = E.At(sx, sy);
+                if (c) want = c;
+                blurred = E.Cell > 1 && (sx % E.Cell < 2 || sx % E.Cell >= E.Cell - 2 ||
+                                         sy % E.Cell < 2 || sy % E.Cell >= E.Cell - 2);
+            }
+            if (blurred) continue;
+            const std::uint32_t got = ColourAt(Written, x, y);
+            const int tolerance = E.Cell > 1 ? 12 : 0;
+            for (int s : {0, 8, 16})
+                if (std::abs(int(got >> s & 0xFF) - int(want >> s & 0xFF)) > tolerance) {
+                    if (++wrong <= 3)
+                        ADD_FAILURE() << std::hex << "at " << std::dec << x << "," << y << " got "
+                                      << std::hex << got << " want " << want;
+                    break;
+                }
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(WallpaperChange, TodaysPicturesInEachFitAreWrittenAsExpected) {
+    TTodaysFolder folder;
+    const struct {
+        TRadioButton* Button;
+        lv::TFitMode Mode;
+    } fits[] = {{Form->FitStretch, lv::TFitMode::Stretch},
+                {Form->FitContain, lv::TFitMode::Contain},
+                {Form->FitCover, lv::TFitMode::Cover}};
+    for (const auto& fit : fits) {
+        fit.Button->SetChecked(true);
+        for (const TExpected& e : folder.Good) {
+            SCOPED_TRACE(e.File + " " + fit.Button->Name);
+            // Square: every picture meets it with a shape of its own.
+            ASSERT_EQ(Change(e.File, true, false, 48, 48), TempPath());
+            TLmDIB written;
+            written.LoadFromFile(TempPath());
+            ASSERT_EQ(written.GetWidth(), 48);
+            ASSERT_EQ(written.GetHeight(), 48);
+            ExpectFitted(written, e, fit.Mode);
+        }
+    }
+    // Without a forced size each picture is written at its own size, upright.
+    for (const TExpected& e : folder.Good) {
+        SCOPED_TRACE(e.File);
+        ASSERT_EQ(Change(e.File, false, false), TempPath());
+        TLmDIB written;
+        written.LoadFromFile(TempPath());
+        ASSERT_EQ(written.GetWidth(), e.Width);
+        ASSERT_EQ(written.GetHeight(), e.Height);
+        ExpectFitted(written, e, lv::TFitMode::Stretch);
+    }
+    // The design's behaviour with the new settings off: no system decoders, and the photo as
+    // it is stored.
+    Form->SystemDecoders->SetChecked(false);
+    Form->ExifOrientation->SetChecked(false);
+    EXPECT_THROW(Change(folder.Good[0].File, false, false), Exception);
+    Change(folder.Good[3].File, false, false);
+    TLmDIB stored;
+    stored.LoadFromFile(TempPath());
+    EXPECT_EQ(stored.GetWidth(), 16);
+    EXPECT_EQ(stored.GetHeight(), 24);
+}
+
+TEST_F(WallpaperChange, SkippingRunsTwentyTimedChangesWithoutABox) {
+    TTodaysFolder folder;
+    std::vector<std::string> balloons;
+    TTaskTray::ShellNotifyBalloon = [&](DWORD, NOTIFYICONDATAW* d) {
+        balloons.push_back(WideToUtf8(d->szInfo));
+        return TRUE;
+    };
+    std::vector<std::string> set;
+    System.Set = [&](const std::string& f) {
+        set.push_back(f);
+        return true;
+    };
+    Form->IsDir->SetChecked(true);
+    Form->DirName->SetText(folder.Dir.Path());
+    Form->SkipUnreadable->SetChecked(true);
+    Form->ForceSize->SetChecked(true);
+    Form->FitContain->SetChecked(true);
+    Form->UpDown2->SetPosition(48);
+    Form->UpDown3->SetPosition(48);
+
+    // Twenty changes of a one-minute countdown, tick by tick, in the descending mode: each
+    // picture in turn, the three that nothing reads skipped.
+    Form->UpDown->SetPosition(1);
+    Form->CBTNClick(nullptr);
+    Form->Timer->SetEnabled(true);
+    for (int change = 0; change < 20; ++change)
+        for (int tick = 0; tick < 61; ++tick) Form->TimerTimer(nullptr);
+    Form->Timer->SetEnabled(false);
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_TRUE(balloons.empty());
+    EXPECT_EQ(set.size(), 20u);
+    // Each change reset the countdown: the label reads the full interval and a second.
+    EXPECT_EQ(Form->Label4->GetCaption(), "1分1秒");
+    std::vector<std::string> skipped;
+    for (const auto& [file, reason] : Form->SkipLog().Entries()) {
+        skipped.push_back(file);
+        EXPECT_FALSE(reason.empty()) << file;
+    }
+    std::sort(skipped.begin(), skipped.end());
+    std::vector<std::string> bad = folder.Bad;
+    std::sort(bad.begin(), bad.end());
+    EXPECT_EQ(skipped, bad);
+    // The page lists them with their reasons; the button clears the list.
+    ASSERT_EQ(Form->SkippedList->Items().Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Form->SkippedList->Items()[i].find(Form->SkipLog().Entries()[i].first), 0u);
+    SendMessageW(Form->ClearSkipped->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(Form->SkippedList->Items().Count(), 0);
+    EXPECT_TRUE(Form->SkipLog().Entries().empty());
+
+    // Only bad files: a timed change ends quietly, once with a balloon; the wallpaper file is
+    // untouched and the countdown runs on.
+    for (const TExpected& e : folder.Good) std::remove(e.File.c_str());
+    const auto before = testfolder::ReadBytes(TempPath());
+    set.clear();
+    Form->Timer->SetEnabled(true);
+    for (int tick = 0; tick < 61; ++tick) Form->TimerTimer(nullptr);
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_TRUE(set.empty());
+    EXPECT_TRUE(Form->Timer->GetEnabled());
+    EXPECT_EQ(Form->Label4->GetCaption(), "1分1秒");
+    EXPECT_EQ(testfolder::ReadBytes(TempPath()), before);
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_NE(balloons[0].find("壁紙を張り替えられませんでした"), std::string::npos) << balloons[0];
+    EXPECT_EQ(Form->SkipLog().Entries().size(), 3u);
+    Form->Timer->SetEnabled(false);
+    TTaskTray::ShellNotifyBalloon = nullptr;
 }
 
 } // namespace

@@ -177,9 +177,10 @@ TEST_F(MainWindow, LabelsFollowTheirTextUnlessAutoSizeIsOff) {
 }
 
 TEST_F(MainWindow, PagesFormAndDesignedState) {
-    ASSERT_EQ(Form->PageControl->PageCount(), 3);
-    const char* tabs[] = {"基本設定", "ファイル", "Lorvandelについて"};
-    for (int i = 0; i < 3; ++i) {
+    // The design's three pages, then the fourth of the settings beyond it.
+    ASSERT_EQ(Form->PageControl->PageCount(), 4);
+    const char* tabs[] = {"基本設定", "ファイル", "Lorvandelについて", "拡張"};
+    for (int i = 0; i < 4; ++i) {
         wchar_t buf[64] = {};
         TCITEMW item{};
         item.mask = TCIF_TEXT;
@@ -407,8 +408,8 @@ TEST_F(MainWindow, PopupMenuItemsAndCommands) {
 
     // A menu dismissed without a choice runs nothing.
     int clicks = 0;
-    Form->NextWall->OnClick = Form->K1->OnClick = Form->ActionF->OnClick =
-        [&clicks](TObject*) { ++clicks; };
+    Form->NextWall->OnClick = Form->K1->OnClick =
+        Form->ActionF->OnClick = [&clicks](TObject*) { ++clicks; };
     SetTimer(nullptr, 0, 100, DismissMenu);
     Form->PopupMenu->Popup(100, 100);
     EXPECT_EQ(clicks, 0);
@@ -421,7 +422,7 @@ TEST_F(MainWindow, Screenshots) {
     if (!dir) GTEST_SKIP() << "LORVANDEL_SCREENSHOT_DIR not set";
     Form->Label4->SetCaption("9分59秒");
 
-    for (int page = 0; page < 3; ++page) {
+    for (int page = 0; page < Form->PageControl->PageCount(); ++page) {
         Form->PageControl->SetActivePage(Form->PageControl->Pages(page));
         Form->Show();
         Pump(1500);

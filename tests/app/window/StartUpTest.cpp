@@ -84,8 +84,12 @@ TEST_F(StartUp, FirstStartWithoutTheKey) {
     EXPECT_TRUE(Visible());
     ExpectCentred();
 
-    // No plug-ins anywhere: bitmaps only.
-    EXPECT_EQ(Form->OpenDialog->Filter, "画像ファイル(*.BMP)|*.BMP");
+    // No plug-ins anywhere: bitmaps, and what the system's decoders read (on by default).
+    const std::string& filter = Form->OpenDialog->Filter;
+    EXPECT_TRUE(filter.starts_with("画像ファイル(*.BMP;")) << filter;
+    for (const char* p : {";*.png", ";*.gif", ";*.tif"})
+        EXPECT_EQ(filter.find(p) != std::string::npos, true) << p;
+    EXPECT_EQ(filter.find(";*.bmp"), std::string::npos) << "one bitmap pattern";
     ASSERT_NE(Form->SusiePlugIn, nullptr);
     EXPECT_EQ(Form->SusiePlugIn->PlugInCount(), 0);
     EXPECT_EQ(Form->SusiePlugIn->CustomCode, 0);
@@ -285,6 +289,8 @@ TEST_F(StartUp, PlugInsOfBothFoldersMakeTheFilter) {
     SetCurrentDirectoryA((wt::ProgramFolder() + "spi-here").c_str());
     // The viewer's folder without its closing "\".
     wt::SetString(wt::ViewerKey, "Path", wt::ProgramFolder() + "spi-viewer");
+    // The design's filter: the plug-ins' patterns alone.
+    wt::SetValue("Extended", "SystemDecoders", "0");
     Start();
     ASSERT_EQ(Form->SusiePlugIn->PlugInCount(), 2);
     // The host upper-cases the plug-ins' patterns; the second reports three, the last counts.
