@@ -4,12 +4,29 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "toolkit/Forms.h"
 
 namespace wt {
+
+// The system's window enumerations with any callable (false stops): the system calls back with
+// its own calling convention, which a lambda's function pointer does not have on 32 bits.
+using TWindowVisit = std::function<bool(HWND)>;
+inline BOOL CALLBACK VisitWindow(HWND W, LPARAM P) {
+    return (*reinterpret_cast<TWindowVisit*>(P))(W) ? TRUE : FALSE;
+}
+inline void ForEachChild(HWND Parent, TWindowVisit Visit) {
+    EnumChildWindows(Parent, VisitWindow, reinterpret_cast<LPARAM>(&Visit));
+}
+inline void ForEachThreadWindow(DWORD Thread, TWindowVisit Visit) {
+    EnumThreadWindows(Thread, VisitWindow, reinterpret_cast<LPARAM>(&Visit));
+}
+inline void ForEachTopWindow(TWindowVisit Visit) {
+    EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&Visit));
+}
 
 inline const char* const StoreKey = "SOFTWARE\\Varnholt\\Lorvandel";
 inline const char* const ViewerKey = "SOFTWARE\\Halvardo\\Susie\\Plug-in";

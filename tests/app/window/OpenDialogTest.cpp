@@ -39,20 +39,13 @@ std::string RedBlueBitmap(int Width, int Height) {
 }
 
 HWND FindChild(HWND Parent, const std::function<bool(HWND)>& Match) {
-    struct Search {
-        const std::function<bool(HWND)>* Match;
-        HWND Found;
-    } s{&Match, nullptr};
-    EnumChildWindows(
-        Parent,
-        [](HWND W, LPARAM P) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(P);
-            if (!(*s->Match)(W)) return TRUE;
-            s->Found = W;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    return s.Found;
+    HWND found = nullptr;
+    wt::ForEachChild(Parent, [&](HWND W) {
+        if (!Match(W)) return true;
+        found = W;
+        return false;
+    });
+    return found;
 }
 
 std::wstring ClassOf(HWND W) {
@@ -70,14 +63,11 @@ std::string TextOf(HWND W) {
 // The open dialog of this thread, once it is shown.
 HWND FileDialog() {
     HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND W, LPARAM P) -> BOOL {
-            if (ClassOf(W) != L"#32770" || !IsWindowVisible(W)) return TRUE;
-            *reinterpret_cast<HWND*>(P) = W;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    wt::ForEachThreadWindow(GetCurrentThreadId(), [&](HWND W) {
+        if (ClassOf(W) != L"#32770" || !IsWindowVisible(W)) return true;
+        found = W;
+        return false;
+    });
     return found;
 }
 

@@ -50,18 +50,15 @@ public:
         const DWORD end = GetTickCount() + Ms;
         while (!find.Found && GetTickCount() < end) {
             wt::Pump(50);
-            EnumWindows(
-                [](HWND W, LPARAM P) -> BOOL {
-                    auto* f = reinterpret_cast<TFind*>(P);
-                    DWORD pid = 0;
-                    GetWindowThreadProcessId(W, &pid);
-                    wchar_t name[64] = {};
-                    GetClassNameW(W, name, 64);
-                    if (pid != f->Pid || std::wstring(name) != f->Class) return TRUE;
-                    f->Found = W;
-                    return FALSE;
-                },
-                reinterpret_cast<LPARAM>(&find));
+            wt::ForEachTopWindow([&](HWND W) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(W, &pid);
+                wchar_t name[64] = {};
+                GetClassNameW(W, name, 64);
+                if (pid != find.Pid || std::wstring(name) != find.Class) return true;
+                find.Found = W;
+                return false;
+            });
         }
         return find.Found;
     }
@@ -83,15 +80,12 @@ public:
 // The texts of a window's children.
 std::wstring ChildTexts(HWND W) {
     std::wstring all;
-    EnumChildWindows(
-        W,
-        [](HWND C, LPARAM P) -> BOOL {
-            wchar_t text[512] = {};
-            GetWindowTextW(C, text, 512);
-            *reinterpret_cast<std::wstring*>(P) += text;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&all));
+    wt::ForEachChild(W, [&](HWND C) {
+        wchar_t text[512] = {};
+        GetWindowTextW(C, text, 512);
+        all += text;
+        return true;
+    });
     return all;
 }
 
