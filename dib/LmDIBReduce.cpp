@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -334,44 +335,52 @@ struct TPackedCell {
 constexpr std::uint64_t CountMask = (std::uint64_t{1} << 30) - 1;
 constexpr std::uint64_t GreenMask = (std::uint64_t{1} << 31) - 1;
 
-// The work memory of the Low method, allocated once per conversion.
-struct TLowWork {
-    // 65,536 TColorCell; TPackedCell while the pixels are counted.
-    alignas(64) unsigned char Histogram[CellCount * sizeof(TColorCell)];
-    std::uint8_t CellTable[CellCount];
+// What a pixel adds to its cell, by component value: looked up rather than computed, as the
+// counting loop is short of arithmetic units rather than of loads.
+struct TCellDeltas {
+    std::uint64_t Red[256], Green[256], Blue[256];
 };
+constexpr TCellDeltas MakeCellDeltas() {
+    TCellDeltas d{};
+    for (unsigned v = 0; v < 256; ++v) {
+        d.Red[v] = 1 + (std::uint64_t{v & 7} << 30);
+        d.Green[v] = v & 3;
+        d.Blue[v] = std::uint64_t{v & 7} << 31;
+    }
+    return d;
+}
+constexpr TCellDeltas CellDeltas = MakeCellDeltas();
+
+constexpr std::size_t HistogramBytes = CellCount * sizeof(TPackedCell);
+constexpr std::size_t EntryBytes = CellCount * sizeof(TColorCell);
+// Two copies of the histogram (see FillHistogram); the entries that replace them fit in the same.
+constexpr std::size_t TwoCopyBytes = 2 * HistogramBytes;
+static_assert(EntryBytes <= TwoCopyBytes && HistogramBytes <= EntryBytes);
 
 inline void CountPixel(const std::uint8_t* p, TPackedCell* Cells) {
     const unsigned b = p[0], g = p[1], r = p[2];
     TPackedCell& c = Cells[CellNumber(r, g, b)];
-    c.A += 1 + (std::uint64_t{r & 7} << 30);
-    c.B += (g & 3) + (std::uint64_t{b & 7} << 31);
+    c.A += CellDeltas.Red[r];
+    c.B += CellDeltas.Green[g] + CellDeltas.Blue[b];
 }
 
-// Counts the pixels of the source into the packed histogram. Neighbouring pixels of a photograph
-// often fall into one cell, and each addition to a cell then waits for the one before; taking
-// four rows side by side gives the processor independent additions to overlap.
-void FillHistogram(const TDIBInfos& Source, TPackedCell* Cells) {
+// Counts the pixels of the source, alternately into Even and Odd (which may be one histogram).
+// Neighbouring pixels of a photograph often fall into one cell, and each addition to a cell waits
+// for the one before; with two copies, two neighbours' additions run at once. Kept out of line:
+// inlined into its caller, GCC made the loop twice as slow.
+[[gnu::noinline]] void FillHistogram(const TDIBInfos& Source, TPackedCell* Even, TPackedCell* Odd) {
     const TBitmapInfoHeader& h = Source.Header;
     const std::int64_t stride = RowStride(h.biWidth, 24);
     const std::int64_t rows = DIBRows(h);
     const std::int64_t rowBytes = 3 * std::int64_t{h.biWidth};
-    std::int64_t y = 0;
-    for (; y + 4 <= rows; y += 4) {
-        const std::uint8_t* p0 = Source.Bits + y * stride;
-        const std::uint8_t* p1 = p0 + stride;
-        const std::uint8_t* p2 = p1 + stride;
-        const std::uint8_t* p3 = p2 + stride;
-        for (std::int64_t x = 0; x < rowBytes; x += 3) {
-            CountPixel(p0 + x, Cells);
-            CountPixel(p1 + x, Cells);
-            CountPixel(p2 + x, Cells);
-            CountPixel(p3 + x, Cells);
-        }
-    }
-    for (; y < rows; ++y) {
+    for (std::int64_t y = 0; y < rows; ++y) {
         const std::uint8_t* p = Source.Bits + y * stride;
-        for (std::int64_t x = 0; x < rowBytes; x += 3) CountPixel(p + x, Cells);
+        const std::uint8_t* const end = p + rowBytes;
+        for (; end - p >= 6; p += 6) {
+            CountPixel(p, Even);
+            CountPixel(p + 3, Odd);
+        }
+        if (p != end) CountPixel(p, Even);
     }
 }
 
@@ -381,15 +390,28 @@ inline std::uint32_t SumDiv(std::uint64_t Sum, std::uint32_t Count) {
                               : static_cast<std::uint32_t>(Sum / Count);
 }
 
-void BuildLowPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* Palette, TLowWork& Work,
-                     int MaxDepth, const TStepEvent& Step) {
-    unsigned char* hist = Work.Histogram;
-    std::memset(hist, 0, CellCount * sizeof(TPackedCell));
-    FillHistogram(Source, reinterpret_cast<TPackedCell*>(hist));
+// Counts the source into Work (TwoCopyBytes if TwoCopies, else EntryBytes, 8-byte aligned), splits
+// the colours and fills CellTable with every cell's palette index (0 for empty cells).
+void BuildLowPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* Palette,
+                     unsigned char* Work, bool TwoCopies, std::uint8_t* CellTable, int MaxDepth,
+                     const TStepEvent& Step) {
+    unsigned char* hist = Work;
+    auto* even = reinterpret_cast<TPackedCell*>(hist);
+    auto* odd = TwoCopies ? even + CellCount : even;
+    std::memset(hist, 0, TwoCopies ? TwoCopyBytes : HistogramBytes);
+    FillHistogram(Source, even, odd);
+    if (TwoCopies) {
+        // No field can carry: the sums of both copies are those of one picture.
+        for (int cell = 0; cell < CellCount; ++cell) {
+            even[cell].A += odd[cell].A;
+            even[cell].B += odd[cell].B;
+        }
+    }
 
     // Turn the cells that hold pixels into TColorCell entries with their mean colours, in
     // increasing cell number. Going down from the last cell, entry slots fill from the end of the
-    // area: a slot never lies below the packed cell being read, so no unread cell is overwritten.
+    // entries' area: a slot never lies below the packed cell being read, so no unread cell is
+    // overwritten.
     std::size_t first = CellCount;
     for (int cell = CellCount - 1; cell >= 0; --cell) {
         TPackedCell p;
@@ -409,12 +431,13 @@ void BuildLowPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* Palet
     PaletteCount = 0;
     DivideColors(first, CellCount, 0, MaxDepth, entries, Palette, PaletteCount, Step);
 
-    std::memset(Work.CellTable, 0, sizeof Work.CellTable);
+    std::memset(CellTable, 0, CellCount);
     for (std::size_t k = first; k < CellCount; ++k)
-        Work.CellTable[entries[k].CellIndex] = static_cast<std::uint8_t>(entries[k].Count);
+        CellTable[entries[k].CellIndex] = static_cast<std::uint8_t>(entries[k].Count);
 }
 
-// Writes the palette index of every pixel's cell. Four pixels are read as three 32-bit words
+// Writes the palette index of every pixel's cell, and zeros in the padding at the end of each row
+// (the destination may have served as work memory). Four pixels are read as three 32-bit words
 // (little-endian: blue, green, red, blue | green, red, blue, green | red, blue, green, red).
 void MapCells(const TDIBInfos& Source, std::uint8_t* Dest, int BitCount,
               const std::uint8_t* CellTable) {
@@ -423,6 +446,7 @@ void MapCells(const TDIBInfos& Source, std::uint8_t* Dest, int BitCount,
     const std::int64_t dstStride = RowStride(h.biWidth, BitCount);
     const std::int64_t rows = DIBRows(h);
     const int width = h.biWidth;
+    const std::int64_t rowBytes = BitCount == 8 ? width : (std::int64_t{width} + 1) / 2;
     for (std::int64_t y = 0; y < rows; ++y) {
         const std::uint8_t* p = Source.Bits + y * srcStride;
         std::uint8_t* dst = Dest + y * dstStride;
@@ -454,6 +478,7 @@ void MapCells(const TDIBInfos& Source, std::uint8_t* Dest, int BitCount,
             else
                 dst[x >> 1] = static_cast<std::uint8_t>(i << 4);
         }
+        std::memset(dst + rowBytes, 0, static_cast<std::size_t>(dstStride - rowBytes));
     }
 }
 
@@ -461,11 +486,17 @@ void ConvertLow(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step
                 const char* Converter) {
     CheckTrueColorSource(Source, Converter);
     TDIBInfos dest = ConvertDest(Source, UncompressedSize(Source.Header, BitCount));
-    // Left uninitialised: BuildLowPalette clears what it uses.
-    const std::unique_ptr<TLowWork> work(new TLowWork);
+    // A destination large enough holds the histogram until the indices overwrite it: its pages
+    // are touched once either way, and the two copies then cost no memory of their own.
+    const bool inDest = static_cast<std::uint64_t>(dest.ImageSize) >= TwoCopyBytes &&
+                        reinterpret_cast<std::uintptr_t>(dest.Bits) % alignof(TPackedCell) == 0;
+    std::unique_ptr<unsigned char[]> own;
+    if (!inDest) own.reset(new unsigned char[EntryBytes]); // cleared where used
+    const std::unique_ptr<std::uint8_t[]> cellTable(new std::uint8_t[CellCount]);
     TPalette palette;
-    BuildLowPalette(Source, palette.Count, palette.Entries, *work, BitCount == 8 ? 8 : 4, Step);
-    MapCells(Source, dest.Bits, BitCount, work->CellTable);
+    BuildLowPalette(Source, palette.Count, palette.Entries, inDest ? dest.Bits : own.get(), inDest,
+                    cellTable.get(), BitCount == 8 ? 8 : 4, Step);
+    MapCells(Source, dest.Bits, BitCount, cellTable.get());
     FinishHeader(dest, BitCount, palette);
     Dest = std::move(dest);
 }

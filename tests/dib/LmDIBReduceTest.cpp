@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DibTestSupport.h"
+#include "LmDIBReduceReference.h"
 #include "dib/LmDIBConvert.h"
 
 namespace {
@@ -107,11 +108,28 @@ struct TResult {
     }
 };
 
+// The Low reductions must give exactly what the first, plain implementation gave: the same
+// palette and the same bytes, padding included.
+void ExpectLowMatchesReference(const TDIBInfos& source, const TDIBInfos& out, int bits) {
+    std::vector<TRGBQuad> palette;
+    std::vector<std::uint8_t> pixels;
+    reducetest::ReferenceLow(source, bits, palette, pixels);
+    ASSERT_EQ(out.Header.biClrUsed, palette.size());
+    EXPECT_EQ(std::memcmp(out.ColorTable, palette.data(), palette.size() * sizeof(TRGBQuad)), 0);
+    ASSERT_EQ(static_cast<size_t>(out.ImageSize), pixels.size());
+    EXPECT_EQ(std::memcmp(out.Bits, pixels.data(), pixels.size()), 0)
+        << "first difference at byte "
+        << std::mismatch(pixels.begin(), pixels.end(), out.Bits).first - pixels.begin();
+}
+
+// Runs a reduction; the Low ones are compared with the reference on every picture.
 void Reduce(TReduce fn, TLmDIB& source, TResult& out) {
     fn(source.InternalDIB->Infos, out.I, [&out](TObject* s) {
         EXPECT_EQ(s, nullptr);
         ++out.Steps;
     });
+    if (fn == ConvertTrueColorTo8BitRGBLow || fn == ConvertTrueColorTo4BitRGBLow)
+        ExpectLowMatchesReference(source.InternalDIB->Infos, out.I, out.I.Header.biBitCount);
 }
 
 std::vector<TRGB> Repeat(std::initializer_list<std::pair<TRGB, int>> runs) {
@@ -448,6 +466,45 @@ TEST(ReduceProperty, HighDoesNotDependOnPixelOrder) {
         for (size_t k = 0; k < pixels.size(); ++k) {
             EXPECT_EQ(ib[k], got[flipped[k]]) << m.Name;
             EXPECT_EQ(ic[k], got[shuffled[k]]) << m.Name;
+        }
+    }
+}
+
+// Random pictures of every kind, at sizes that give odd widths, one pixel, top-down rows, and
+// destinations large enough to hold the work memory themselves (the last two, for 8 and 4 bits).
+// Reduce compares each Low result with the reference.
+TEST(ReduceProperty, LowMatchesTheReferenceOnRandomPictures) {
+    struct Case {
+        int width, height, kind;
+    } cases[] = {{1, 1, 1},    {1, 1, 3},    {2, 1, 0},       {3, 2, 1},       {5, -3, 2},
+                 {7, 5, 3},    {13, 11, 0},  {13, 11, 1},     {64, 33, 2},     {257, 31, 1},
+                 {101, -9, 4}, {255, 64, 4}, {1447, 1449, 4}, {2901, -1447, 1}};
+    std::mt19937 rng(9931);
+    for (const Case& k : cases) {
+        const int n = k.width * std::abs(k.height);
+        std::vector<TRGB> pixels;
+        if (k.kind < 3) {
+            pixels = RandomPicture(rng, n, k.kind);
+        } else if (k.kind == 3) { // one colour
+            pixels.assign(static_cast<size_t>(n), {static_cast<int>(rng() % 256), 17, 250});
+        } else { // smooth gradients with mild noise, as in a photograph
+            for (int k2 = 0; k2 < n; ++k2) {
+                const int x = k2 % k.width, y = k2 / k.width,
+                          noise = static_cast<int>(rng() % 9) - 4;
+                auto at = [](int v) { return std::clamp(v, 0, 255); };
+                pixels.push_back(
+                    {at(40 + 180 * y / std::abs(k.height) - noise / 2),
+                     at(70 + 120 * x / k.width + noise * 3 / 4),
+                     at(120 + 100 * (x + y) / (k.width + std::abs(k.height)) + noise)});
+            }
+        }
+        TLmDIB d;
+        Make24(d, k.width, k.height, pixels);
+        for (TReduce fn : {ConvertTrueColorTo8BitRGBLow, ConvertTrueColorTo4BitRGBLow}) {
+            SCOPED_TRACE(testing::Message() << k.width << " x " << k.height << " kind " << k.kind);
+            TResult out;
+            Reduce(fn, d, out);
+            EXPECT_EQ(out.Steps, fn == ConvertTrueColorTo8BitRGBLow ? 256 : 16);
         }
     }
 }
