@@ -123,7 +123,12 @@ TEST_F(ProgramStart, AnUnknownArgumentListsTheCommandsAndChangesNothing) {
     ASSERT_TRUE(program.Started);
     HWND box = program.WaitForWindow(L"#32770", 20000);
     ASSERT_NE(box, nullptr) << "no message box";
-    const std::wstring text = ChildTexts(box);
+    // The box exists before its text does: wait until the text is there.
+    std::wstring text = ChildTexts(box);
+    for (const DWORD end = GetTickCount() + 10000;
+         text.find(L"/resume") == std::wstring::npos && GetTickCount() < end;
+         text = ChildTexts(box))
+        wt::Pump(50);
     for (const char* command : {"/show", "/next", "/pause", "/resume"})
         EXPECT_NE(text.find(Utf8ToWide(command)), std::wstring::npos) << command;
     PostMessageW(box, WM_COMMAND, IDOK, 0);
