@@ -86,6 +86,15 @@ inline void HookErrorBox() {
     Application->ErrorBoxHook = [](const std::string& m) { Errors().push_back(m); };
 }
 
+// Each window test starts alike: errors go to Errors(), which is empty, and the registry holds
+// neither the program's settings nor the outside viewer's folder.
+inline void StartClean() {
+    HookErrorBox();
+    Errors().clear();
+    DeleteKey(StoreKey);
+    DeleteKey(ViewerKey);
+}
+
 // Runs pending messages for a while.
 inline void Pump(DWORD Ms) {
     DWORD end = GetTickCount() + Ms;

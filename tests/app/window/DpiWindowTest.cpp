@@ -23,10 +23,7 @@ bool IsPage(const TLayoutRow& Row) {
 class DpiLayout : public ::testing::Test {
 protected:
     void SetUp() override {
-        wt::HookErrorBox();
-        wt::Errors().clear();
-        wt::DeleteKey(wt::StoreKey);
-        wt::DeleteKey(wt::ViewerKey);
+        wt::StartClean();
         Form = new TLVMAIN(Application);
         Form->HandleNeeded();
     }

@@ -13,10 +13,7 @@ namespace {
 class ExtendedPage : public ::testing::Test {
 protected:
     void SetUp() override {
-        wt::HookErrorBox();
-        wt::Errors().clear();
-        wt::DeleteKey(wt::StoreKey);
-        wt::DeleteKey(wt::ViewerKey);
+        wt::StartClean();
     }
     void TearDown() override {
         delete Form;

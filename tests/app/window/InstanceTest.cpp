@@ -30,10 +30,7 @@ using lv::TCommand;
 class Instance : public ::testing::Test {
 protected:
     void SetUp() override {
-        wt::HookErrorBox();
-        wt::Errors().clear();
-        wt::DeleteKey(wt::StoreKey);
-        wt::DeleteKey(wt::ViewerKey);
+        wt::StartClean();
         System.Set = [this](const std::string& F) {
             Walls.push_back(F);
             return true;

@@ -14,10 +14,7 @@ namespace {
 class Keyboard : public ::testing::Test {
 protected:
     void SetUp() override {
-        wt::HookErrorBox();
-        wt::Errors().clear();
-        wt::DeleteKey(wt::StoreKey);
-        wt::DeleteKey(wt::ViewerKey);
+        wt::StartClean();
         Form = new TLVMAIN(Application);
         ASSERT_TRUE(IsWindowVisible(Form->Handle()));
     }

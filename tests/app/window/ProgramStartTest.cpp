@@ -102,10 +102,7 @@ struct TCountingSystem : lv::TSystemServices {
 class ProgramStart : public ::testing::Test {
 protected:
     void SetUp() override {
-        wt::HookErrorBox();
-        wt::Errors().clear();
-        wt::DeleteKey(wt::StoreKey);
-        wt::DeleteKey(wt::ViewerKey);
+        wt::StartClean();
     }
     void TearDown() override { wt::DeleteKey(wt::StoreKey); }
 };

@@ -34,10 +34,7 @@ std::vector<std::string> Entries(const TListBox* Box) {
 class StartUp : public ::testing::Test {
 protected:
     void SetUp() override {
-        wt::HookErrorBox();
-        wt::Errors().clear();
-        wt::DeleteKey(wt::StoreKey);
-        wt::DeleteKey(wt::ViewerKey);
+        wt::StartClean();
         GetCurrentDirectoryA(MAX_PATH, SavedDir);
         // No plug-ins in the current directory unless a test moves there.
         SetCurrentDirectoryA(Folder("no-plug-ins").c_str());
