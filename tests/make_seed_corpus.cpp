@@ -18,11 +18,23 @@ int main(int argc, char** argv) {
     const bool clipboard = target.find("clipboard") != std::string::npos;
     // The dispatcher's inputs are a target, a method and a key colour before the file.
     const bool dispatcher = target.find("dispatcher") != std::string::npos;
-    // The Exif reader's fuzzer: APP1 blocks in both byte orders, one with several tags.
-    if (target.find("exif") != std::string::npos) {
-        const std::vector<Bytes> blocks{
-            jpegfixture::Exif(6), jpegfixture::Exif(8, true),
-            jpegfixture::Exif(true, {{0x010F, 2, 4, 0x4142}, {0x0112, 3, 1, 3}})};
+    // The Exif reader's fuzzer: APP1 blocks in both byte orders, one with several tags. The
+    // JPEG fuzzer: small files of each kind, turned by their Exif blocks.
+    const bool exif = target.find("exif") != std::string::npos;
+    if (exif || target.find("jpeg") != std::string::npos) {
+        auto photo = [](J_COLOR_SPACE Space, bool Progressive, Bytes Exif) {
+            jpegfixture::Options o{Space, Progressive, 75};
+            o.app1 = {Exif};
+            return jpegfixture::Make(16, 24, jpegfixture::Blocks, o);
+        };
+        const std::vector<Bytes> blocks =
+            exif ? std::vector<Bytes>{jpegfixture::Exif(6), jpegfixture::Exif(8, true),
+                                      jpegfixture::Exif(
+                                          true, {{0x010F, 2, 4, 0x4142}, {0x0112, 3, 1, 3}})}
+                 : std::vector<Bytes>{photo(JCS_RGB, false, jpegfixture::Exif(6)),
+                                      photo(JCS_RGB, true, jpegfixture::Exif(3, true)),
+                                      photo(JCS_GRAYSCALE, false, jpegfixture::Exif(5)),
+                                      photo(JCS_CMYK, false, jpegfixture::Exif(8))};
         int n = 0;
         for (const Bytes& b : blocks) {
             const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n++);

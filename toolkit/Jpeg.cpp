@@ -118,12 +118,18 @@ int FindOrientation(const jpeg_decompress_struct& ci) {
 void PlaceRows(const TJob& job, JSAMPARRAY Rows, JDIMENSION Count, JDIMENSION Y) {
     const int w = job.Width, h = job.Height, o = job.Orientation;
     const std::int64_t shownHeight = tk::OrientationSwapsSides(o) ? w : h;
+    const auto offset = [&](int x, int y) {
+        const tk::TOrientedPoint p = tk::OrientPoint(o, x, y, w, h);
+        return (shownHeight - 1 - p.Y) * job.Stride + std::int64_t{p.X} * 3;
+    };
     for (JDIMENSION i = 0; i < Count; ++i) {
         const JSAMPLE* src = Rows[i];
         const int y = static_cast<int>(Y + i);
-        for (int x = 0; x < w; ++x, src += 3) {
-            const tk::TOrientedPoint p = tk::OrientPoint(o, x, y, w, h);
-            std::uint8_t* dst = job.Bits + (shownHeight - 1 - p.Y) * job.Stride + p.X * 3;
+        // Along a source row the destination moves by one fixed step.
+        std::int64_t at = offset(0, y);
+        const std::int64_t step = w > 1 ? offset(1, y) - at : 0;
+        for (int x = 0; x < w; ++x, src += 3, at += step) {
+            std::uint8_t* dst = job.Bits + at;
             dst[0] = src[0];
             dst[1] = src[1];
             dst[2] = src[2];
