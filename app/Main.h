@@ -125,6 +125,9 @@ public:
     void BuildFilter();
     // The fourth page's settings as its controls hold them; and applied to the controls.
     lv::TExtendedSettings GetExtendedSettings() const;
+    // LoadPicture with the window's plug-ins and the fourth page's decoding settings; whether
+    // any decoder gave a picture.
+    bool DecodePicture(const std::string& FileName, TBitmap* Bitmap);
     void SetExtendedSettings(const lv::TExtendedSettings& Settings);
     // The files skipped since start, as the fourth page lists them.
     const lv::TSkipLog& SkipLog() const { return FSkipLog; }

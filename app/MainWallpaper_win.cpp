@@ -68,9 +68,14 @@ TRect Rect(const lv::TFitRect& R) {
 
 } // namespace
 
+bool TLVMAIN::DecodePicture(const std::string& FileName, TBitmap* Bitmap) {
+    const lv::TExtendedSettings x = GetExtendedSettings();
+    return LoadPicture(FileName, Bitmap, SusiePlugIn,
+                       {.AutoOrient = x.ExifOrientation, .SystemDecoders = x.SystemDecoders});
+}
+
 bool TLVMAIN::MakeWallpaper(const std::string& Name, std::string& Wallpaper, std::string& Failure) {
     const lv::TExtendedSettings x = GetExtendedSettings();
-    const TLoadOptions options{.AutoOrient = x.ExifOrientation, .SystemDecoders = x.SystemDecoders};
     const bool reduce = more256->GetChecked();
     Wallpaper = Name;
     TLmDIB dib;
@@ -80,7 +85,7 @@ bool TLVMAIN::MakeWallpaper(const std::string& Name, std::string& Wallpaper, std
     try {
         if (ForceSize->GetChecked()) {
             TBitmap target, picture;
-            const bool got = LoadPicture(Name, &picture, SusiePlugIn, options);
+            const bool got = DecodePicture(Name, &picture);
             if (!got && x.SkipUnreadable) throw ENothingDecodes();
             target.SetWidth(UpDown2->GetPosition());
             target.SetHeight(UpDown3->GetPosition());
@@ -105,7 +110,7 @@ bool TLVMAIN::MakeWallpaper(const std::string& Name, std::string& Wallpaper, std
             dib.LoadFromFile(Name);
         } else {
             TBitmap bitmap;
-            const bool got = LoadPicture(Name, &bitmap, SusiePlugIn, options);
+            const bool got = DecodePicture(Name, &bitmap);
             if (!got && x.SkipUnreadable) throw ENothingDecodes();
             dib.Assign(&bitmap);
             decoded = true;
@@ -175,9 +180,7 @@ void TLVMAIN::ListBoxClick(TObject*) {
     // The readers leave the bitmap as it was when they reject a file: the preview keeps its
     // last picture then.
     TBitmap* shown = LMImage->Bitmap();
-    const lv::TExtendedSettings x = GetExtendedSettings();
-    LoadPicture(ListBox->Items()[index], shown, SusiePlugIn,
-                {.AutoOrient = x.ExifOrientation, .SystemDecoders = x.SystemDecoders});
+    DecodePicture(ListBox->Items()[index], shown);
     LMImage->Invalidate();
     LMImage->SetVisible(true);
 }

@@ -234,9 +234,7 @@ void TLVMAIN::WndProc(TMessage& Message) {
 
 void TLVMAIN::FormCreate(TObject*) {
     OpenDialog->DecodePreview = [this](const std::string& Name, TBitmap& Bitmap) {
-        const lv::TExtendedSettings x = GetExtendedSettings();
-        return LoadPicture(Name, &Bitmap, SusiePlugIn,
-                           {.AutoOrient = x.ExifOrientation, .SystemDecoders = x.SystemDecoders});
+        return DecodePicture(Name, &Bitmap);
     };
     FForcedName.clear();
     LoadPlugIns();

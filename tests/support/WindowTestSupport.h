@@ -86,6 +86,19 @@ inline void HookErrorBox() {
     Application->ErrorBoxHook = [](const std::string& m) { Errors().push_back(m); };
 }
 
+// The size of a control's text in the control's font, measured apart from the toolkit.
+inline SIZE TextExtent(HWND W) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(W)), L'\0');
+    GetWindowTextW(W, text.data(), static_cast<int>(text.size()) + 1);
+    HDC dc = GetDC(W);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(W, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(W, dc);
+    return size;
+}
+
 // Each window test starts alike: errors go to Errors(), which is empty, and the registry holds
 // neither the program's settings nor the outside viewer's folder.
 inline void StartClean() {

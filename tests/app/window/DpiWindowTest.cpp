@@ -96,19 +96,6 @@ protected:
     TLVMAIN* Form = nullptr;
 };
 
-// The size of a control's text in the control's font.
-SIZE TextExtent(HWND W) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(W)), L'\0');
-    GetWindowTextW(W, text.data(), static_cast<int>(text.size()) + 1);
-    HDC dc = GetDC(W);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(W, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(W, dc);
-    return size;
-}
-
 // Moving to monitors of other DPIs: every place, size, font and item height follows, the window
 // takes the system's suggested place, and back at 96 the layout is exactly the design's again.
 TEST_F(DpiLayout, AMonitorChangeScalesEveryRowFromTheTable) {
@@ -159,7 +146,7 @@ TEST_F(DpiLayout, MadeAtASystemDpiOf144NothingIsClipped) {
         EXPECT_LE(r.bottom, parent.bottom);
         if (!*row.Caption) continue;
 
-        const SIZE text = TextExtent(w);
+        const SIZE text = wt::TextExtent(w);
         const SIZE room = ClientSize(w);
         TComponent* c = Form->FindComponent(row.Name);
         // Check boxes and radio buttons give the box and a gap before the text.

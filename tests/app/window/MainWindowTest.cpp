@@ -66,20 +66,6 @@ protected:
     TLVMAIN* Form = nullptr;
 };
 
-// The size of a control's text in the control's font, measured apart from the toolkit.
-SIZE TextExtent(HWND W) {
-    std::wstring text;
-    text.resize(static_cast<size_t>(GetWindowTextLengthW(W)));
-    GetWindowTextW(W, text.data(), static_cast<int>(text.size()) + 1);
-    HDC dc = GetDC(W);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(W, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(W, dc);
-    return size;
-}
-
 // Every row of the window's layout, on the real window. Labels size themselves to their text:
 // a row's size is what the designer's font gave, so a label is checked for its place and for
 // room for its whole text.
@@ -101,7 +87,7 @@ TEST_F(MainWindow, EveryControlSitsWhereTheLayoutPutsIt) {
         EXPECT_EQ(r.left, p.Bounds.Left);
         EXPECT_EQ(r.top, p.Bounds.Top);
         if (std::string(p.Name).starts_with("Label")) {
-            const SIZE text = TextExtent(w);
+            const SIZE text = wt::TextExtent(w);
             EXPECT_GE(r.right - r.left, text.cx);
             EXPECT_GE(r.bottom - r.top, text.cy);
             EXPECT_GT(text.cx, 0);
@@ -152,13 +138,13 @@ TEST_F(MainWindow, LabelsFollowTheirTextUnlessAutoSizeIsOff) {
     Form->Label4->SetCaption("9分59秒");
     RECT r;
     GetClientRect(H("Label4"), &r);
-    EXPECT_GE(r.right, TextExtent(H("Label4")).cx);
+    EXPECT_GE(r.right, wt::TextExtent(H("Label4")).cx);
     EXPECT_EQ(Form->Label4->GetLeft(), 144);
     const int wide = r.right;
     Form->Label4->SetCaption("1秒");
     GetClientRect(H("Label4"), &r);
     EXPECT_LT(r.right, wide);
-    EXPECT_GE(r.right, TextExtent(H("Label4")).cx);
+    EXPECT_GE(r.right, wt::TextExtent(H("Label4")).cx);
 
     // A bigger font makes a bigger label.
     const int height = Form->Label6->GetHeight();
