@@ -2,12 +2,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/Change.h"
 #include "app/LoadPicture.h"
 #include "app/Main.h"
-#include "app/PictureNames.h"
 #include "app/Selection.h"
-#include "app/Wallpaper.h"
-#include "dib/LmDIB.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Text.h"
 
@@ -54,20 +52,6 @@ void TLVMAIN::GetFileName(std::string& Result) {
     for (const std::string& c : candidates) lst.Add(c);
 }
 
-namespace {
-
-// Raised inside a try of a change that skips what it cannot read.
-class ENothingDecodes : public Exception {
-public:
-    ENothingDecodes() : Exception("この画像を読めるデコーダがありません") {}
-};
-
-TRect Rect(const lv::TFitRect& R) {
-    return {R.Left, R.Top, R.Left + R.Width, R.Top + R.Height};
-}
-
-} // namespace
-
 bool TLVMAIN::DecodePicture(const std::string& FileName, TBitmap* Bitmap) {
     const lv::TExtendedSettings x = GetExtendedSettings();
     return LoadPicture(FileName, Bitmap, SusiePlugIn,
@@ -75,59 +59,15 @@ bool TLVMAIN::DecodePicture(const std::string& FileName, TBitmap* Bitmap) {
 }
 
 bool TLVMAIN::MakeWallpaper(const std::string& Name, std::string& Wallpaper, std::string& Failure) {
-    const lv::TExtendedSettings x = GetExtendedSettings();
-    const bool reduce = more256->GetChecked();
-    Wallpaper = Name;
-    TLmDIB dib;
-    bool decoded = false;
-    // Every decoding step comes before the wallpaper file is touched: a picture that fails
-    // leaves the old file as it was.
-    try {
-        if (ForceSize->GetChecked()) {
-            TBitmap target, picture;
-            const bool got = DecodePicture(Name, &picture);
-            if (!got && x.SkipUnreadable) throw ENothingDecodes();
-            target.SetWidth(UpDown2->GetPosition());
-            target.SetHeight(UpDown3->GetPosition());
-            if (x.FitMode == lv::TFitMode::Stretch) {
-                // Squeezed or stretched to the whole target; the aspect ratio is not kept.
-                target.Canvas()->StretchDraw({0, 0, target.GetWidth(), target.GetHeight()},
-                                             &picture);
-            } else if (!target.GetEmpty()) {
-                // The shape kept: the desktop's colour where the picture does not reach.
-                TCanvas* canvas = target.Canvas();
-                canvas->BrushColor = static_cast<TColor>(GetSysColor(COLOR_BACKGROUND));
-                canvas->FillRect({0, 0, target.GetWidth(), target.GetHeight()});
-                const lv::TFitPlacement p =
-                    lv::FitPicture(picture.GetWidth(), picture.GetHeight(), target.GetWidth(),
-                                   target.GetHeight(), x.FitMode);
-                if (p.Dest.Width > 0 && p.Dest.Height > 0)
-                    canvas->CopyRect(Rect(p.Dest), picture.Canvas(), Rect(p.Source));
-            }
-            dib.Assign(&target);
-            decoded = true;
-        } else if (IsBitmapFile(Name)) {
-            dib.LoadFromFile(Name);
-        } else {
-            TBitmap bitmap;
-            const bool got = DecodePicture(Name, &bitmap);
-            if (!got && x.SkipUnreadable) throw ENothingDecodes();
-            dib.Assign(&bitmap);
-            decoded = true;
-        }
-    } catch (const Exception& e) {
-        if (!x.SkipUnreadable) throw;
-        Failure = e.Message();
-        return false;
-    }
-    if (WritesTempWallpaper(dib.GetPaletteSize(), reduce, decoded)) {
-        if (reduce) dib.ConvertTo8Bit();
-        Wallpaper = TempWallpaperPath(FServices.WindowsDirectory());
-        // Written beside the old file and put in its place only when complete, so the
-        // desktop never points at a half-written picture.
-        dib.SaveToFile(Wallpaper);
-    }
-    return true;
+    lv::TChangeSettings s;
+    s.More256 = more256->GetChecked();
+    s.ForceSize = ForceSize->GetChecked();
+    s.Width = UpDown2->GetPosition();
+    s.Height = UpDown3->GetPosition();
+    s.Extended = GetExtendedSettings();
+    s.Background = GetSysColor(COLOR_BACKGROUND);
+    s.WindowsDirectory = FServices.WindowsDirectory();
+    return lv::MakeWallpaper(Name, s, SusiePlugIn, Wallpaper, Failure);
 }
 
 void TLVMAIN::SetWall(TObject*) {

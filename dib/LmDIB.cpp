@@ -248,6 +248,10 @@ void TLmDIB::ReplaceWithBlank(std::int32_t AWidth, std::int32_t AHeight, std::in
     Changed(this);
 }
 
+void TLmDIB::CreateBlank(int AWidth, int AHeight, int BitCount) {
+    ReplaceWithBlank(AWidth, AHeight, BitCount, DefaultColorCount(BitCount));
+}
+
 int TLmDIB::GetWidth() {
     DIBAssert(InternalDIB != nullptr, "TLmDIB.GetWidth: InternalDIB Should not be Nil");
     return InternalDIB->Width;

@@ -206,6 +206,10 @@ public:
     std::uint16_t GetClipboardFormat() override;
 
     void Assign(TPersistent* Source) override;
+    // A blank picture of this shape in place of the current one: pixels zero, and 1, 4 and 8
+    // bits get their full table of black entries. Invalid parameters raise
+    // ELmDIBInvalidDIBPara and leave the picture as it was.
+    void CreateBlank(int AWidth, int AHeight, int BitCount);
     sys::TPaletteHandle GetPalette() override;
     void SetPalette(sys::TPaletteHandle Value) override;
 

@@ -34,6 +34,7 @@ struct TJob {
     int Width, Height;     // as stored
     int Orientation;       // header: the Exif orientation found; decoding: the one to apply
     std::uint64_t MinBits; // header: the fewest bits a file of this picture can have
+    const TJPEGImage::TRowSink* Sink; // decoding: sees the rows as they come, or null
 };
 
 // Corrupt progressive files can hold endless scans; a real picture never needs this many.
@@ -189,6 +190,15 @@ void Work(TJob& job) {
         }
         if (got == 0) break;
         if (!direct) PlaceRows(job, rows, got, y);
+        if (job.Sink) {
+            const int width = static_cast<int>(ci.output_width);
+            // In the bottom-up DIB the strip's rows lie one above the other from its last row
+            // on; the turning strip's rows are seen one by one.
+            if (direct)
+                (*job.Sink)(rows[got - 1], job.Stride, width, static_cast<int>(got));
+            else
+                for (JDIMENSION i = 0; i < got; ++i) (*job.Sink)(rows[i], 0, width, 1);
+        }
     }
     jpeg_finish_decompress(&ci);
 }
@@ -283,7 +293,8 @@ void TJPEGImage::SaveToClipboardFormat(std::uint16_t&, sys::TGlobalHandle&, sys:
     throw EInvalidGraphic("Unsupported clipboard format");
 }
 
-void TJPEGImage::DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize) {
+void TJPEGImage::DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize,
+                                  const TRowSink& Sink) {
     if (FData.empty()) throw EInvalidGraphic("JPEG image is empty");
     if (!Bits || BufferSize < Stride() * FHeight)
         throw EInvalidOperation("TJPEGImage.DecodeTo24BitDIB: buffer too small");
@@ -293,5 +304,6 @@ void TJPEGImage::DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize) {
     job.Width = FCodedWidth;
     job.Height = FCodedHeight;
     job.Orientation = FAutoOrient ? FOrientation : 1;
+    job.Sink = Sink ? &Sink : nullptr;
     if (!Run(job)) throw EInvalidGraphic(job.Error.Message);
 }

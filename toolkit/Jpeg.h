@@ -5,6 +5,7 @@
 // (AutoOrient, on by default): width, height and the decoded pixels are those of the upright
 // picture.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,17 @@ public:
 
     // Bytes of one row of the decoded picture: 3 per pixel, padded to a multiple of 4.
     std::int64_t Stride() const { return (static_cast<std::int64_t>(FWidth) * 3 + 3) & ~3LL; }
+    // Sees the decoded pixels a few rows at a time, while they are still in the cache: Rows rows
+    // of Width pixels (blue, green, red), Stride bytes apart from First on. Every pixel of the
+    // picture is seen once, in no particular order of rows.
+    using TRowSink =
+        std::function<void(const std::uint8_t* First, std::int64_t Stride, int Width, int Rows)>;
+
     // Decodes the picture into Bits as a bottom-up 24-bit DIB (blue, green, red; rows padded to
     // 4 bytes); BufferSize must be at least Stride() x Height. Decoder errors, and a file that
     // ends before the picture's last row, raise EInvalidGraphic; the buffer's contents are then
-    // undefined.
-    void DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize);
+    // undefined. Sink, when given, sees the rows as they are decoded.
+    void DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize, const TRowSink& Sink = {});
 
 #ifdef _WIN32
     void Draw(TCanvas* ACanvas, const TRect& Rect) override;

@@ -15,6 +15,7 @@
 #include "JpegFixture.h"
 #include "TestFolder.h"
 #include "WicFixture.h"
+#include "app/Change.h"
 #include "app/LoadPicture.h"
 #include "app/Main.h"
 #include "app/Settings.h"
@@ -627,6 +628,45 @@ TEST_F(WallpaperChange, APhotoIsSetUprightAndABadJpegKeepsTheWallpaperFile) {
             EXPECT_THROW(Change(file, force, false, 40, 30), EInvalidGraphic) << file << force;
             EXPECT_EQ(testfolder::ReadBytes(TempPath()), before) << file << force;
         }
+}
+
+// On a true-colour display a JPEG skips the device bitmap; the file must be the one the device
+// bitmap gives: same header, same pixels, upright or turned, reduced or not.
+TEST_F(WallpaperChange, AJpegDecodedStraightIntoTheDibGivesTheFileOfTheDeviceBitmap) {
+    ASSERT_TRUE(lv::DisplayKeepsTrueColor()) << "the tests' display should be true colour";
+    const auto photo = [](int x, int y, int c) {
+        return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) ^ (x * y >> 2));
+    };
+    jpegfixture::Options turned;
+    turned.app1 = {jpegfixture::Exif(6)};
+    turned.quality = 85;
+    // An odd width, so that rows carry padding.
+    const std::string files[] = {
+        Pictures->Put("straight.jpg", jpegfixture::Make(37, 21, photo)),
+        Pictures->Put("turned.jpg", jpegfixture::Make(37, 21, photo, turned))};
+    testfolder::TTempDir windows;
+    ASSERT_TRUE(testfolder::MakeDir(windows.Path() + "TEMP"));
+    for (const std::string& file : files)
+        for (bool reduce : {false, true})
+            for (bool orient : {false, true}) {
+                lv::TChangeSettings s;
+                s.More256 = reduce;
+                s.Extended.ExifOrientation = orient;
+                s.WindowsDirectory = windows.Path();
+                std::string wallpaper, failure;
+                ASSERT_TRUE(lv::MakeWallpaper(file, s, nullptr, wallpaper, failure));
+                ASSERT_EQ(wallpaper, TempWallpaperPath(windows.Path()));
+
+                TBitmap device;
+                ASSERT_TRUE(LoadPicture(file, &device, nullptr, {.AutoOrient = orient}));
+                TLmDIB viaDevice;
+                viaDevice.Assign(&device);
+                if (reduce) viaDevice.ConvertTo8Bit();
+                TMemoryStream expected;
+                viaDevice.SaveToStream(expected);
+                EXPECT_EQ(testfolder::ReadBytes(wallpaper), expected.Bytes())
+                    << file << " reduce " << reduce << " orient " << orient;
+            }
 }
 
 } // namespace

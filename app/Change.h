@@ -1,0 +1,36 @@
+#pragma once
+// One try of a wallpaper change without the window (Windows only): the picture decoded as the
+// settings say, fitted to the forced size, reduced to 256 colours when asked and written to the
+// temporary wallpaper file. The window's change and the benchmarks run this same path.
+#include <cstdint>
+#include <string>
+
+#include "app/Extended.h"
+
+class TSusiePlugIn;
+
+namespace lv {
+
+// What the window's controls and the fourth page say about one change.
+struct TChangeSettings {
+    bool More256 = false;   // reduce to 256 colours
+    bool ForceSize = false; // stretch to Width x Height
+    int Width = 0, Height = 0;
+    TExtendedSettings Extended;
+    std::uint32_t Background = 0; // the desktop's colour (COLORREF) where a fit leaves room
+    std::string WindowsDirectory; // beneath it the temporary wallpaper file
+};
+
+// Decodes Name and writes the wallpaper file when the picture cannot be handed over as it is.
+// True with Wallpaper set to the file the desktop should show. With skipping on, a picture that
+// cannot be read gives false with the error's text in Failure; with it off the error is raised.
+// Every decoding step comes before the wallpaper file is touched: a picture that fails leaves
+// the old file as it was.
+bool MakeWallpaper(const std::string& Name, const TChangeSettings& Settings, TSusiePlugIn* PlugIns,
+                   std::string& Wallpaper, std::string& Failure);
+
+// Whether a picture decoded into a device bitmap of this display comes back unchanged (24 and
+// 32 bits per pixel hold every colour), so that it may skip the device bitmap altogether.
+bool DisplayKeepsTrueColor();
+
+} // namespace lv
