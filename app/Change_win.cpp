@@ -1,11 +1,13 @@
 #include "app/Change.h"
 
+#include <cstring>
 #include <windows.h>
 
 #include "app/LoadPicture.h"
 #include "app/PictureNames.h"
 #include "app/Wallpaper.h"
 #include "dib/LmDIB.h"
+#include "dib/LmDIBResample.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Jpeg.h"
 #include "toolkit/SysUtils.h"
@@ -28,13 +30,95 @@ TLoadOptions LoadOptions(const TExtendedSettings& X) {
     return {.AutoOrient = X.ExifOrientation, .SystemDecoders = X.SystemDecoders};
 }
 
-// The picture at the forced size, in the fit mode of the fourth page.
+// Whether the fit shows more of the picture than the target has room for, on either side.
+bool Shrinks(const TFitPlacement& P) {
+    return P.Dest.Width > 0 && P.Dest.Height > 0 &&
+           (P.Source.Width > P.Dest.Width || P.Source.Height > P.Dest.Height);
+}
+
+dib::TPixelRect PixelRect(const TFitRect& R) {
+    return {R.Left, R.Top, R.Width, R.Height};
+}
+
+// The rows of a 24-bit DIB's pixels, its top row first.
+dib::TBgrSource SourceRows(TLmDIB& D) {
+    const TDIBInfos& i = D.InternalDIB->Infos;
+    return dib::BottomUpRows<const std::uint8_t>(
+        i.Bits, static_cast<std::ptrdiff_t>(RowStride(D.GetWidth(), 24)), D.GetWidth(),
+        D.GetHeight());
+}
+
+// Averages From (a part of a 24-bit picture) into Dest of a new target of the forced size,
+// the rest of which shows the desktop's colour: the file the device bitmap would give on a
+// true-colour display (24 bits, the size of its pixels stated), but each pixel the mean of the
+// picture's area under it instead of one pixel picked from it.
+void AverageInto(const dib::TBgrSource& From, const TFitRect& Dest, const TChangeSettings& S,
+                 TLmDIB& Dib) {
+    TLmDIB target;
+    target.CreateBlank(S.Width, S.Height, 24);
+    TDIBInfos& i = target.InternalDIB->Infos;
+    i.Header.biSizeImage = static_cast<std::uint32_t>(i.ImageSize);
+    const auto stride = static_cast<std::ptrdiff_t>(RowStride(S.Width, 24));
+    const dib::TBgrDest all = dib::BottomUpRows(i.Bits, stride, S.Width, S.Height);
+    if (Dest.Width != S.Width || Dest.Height != S.Height) {
+        const std::uint8_t bgr[3] = {GetBValue(S.Background), GetGValue(S.Background),
+                                     GetRValue(S.Background)};
+        for (int y = 0; y < S.Height; ++y)
+            for (int x = 0; x < S.Width; ++x) std::memcpy(all.Row(y) + x * 3, bgr, 3);
+    }
+    dib::ResampleArea(From, all.Part(Dest.Left, Dest.Top, Dest.Width, Dest.Height));
+    Dib.Assign(&target);
+}
+
+// A JPEG that shrinks: decoded at the smallest scale whose pixels still cover the target's
+// part, so the decoder does most of the shrinking and the picture is never held whole.
+void AverageJpegInto(TJPEGImage& Jpeg, const TFitPlacement& P, const TChangeSettings& S,
+                     TLmDIB& Dib) {
+    const int w = Jpeg.GetWidth(), h = Jpeg.GetHeight();
+    const int k = dib::EighthsToCover(PixelRect(P.Source), w, h, P.Dest.Width, P.Dest.Height);
+    const TJPEGImage::TSize size = Jpeg.ScaledSize(k);
+    TLmDIB decoded;
+    decoded.CreateBlank(size.Width, size.Height, 24);
+    TDIBInfos& i = decoded.InternalDIB->Infos;
+    Jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize, {}, k);
+    const dib::TPixelRect r = dib::ScaleRect(PixelRect(P.Source), w, h, size.Width, size.Height);
+    AverageInto(SourceRows(decoded).Part(r.Left, r.Top, r.Width, r.Height), P.Dest, S, Dib);
+}
+
+// The picture at the forced size, in the fit mode of the fourth page. A picture that shrinks
+// is averaged on a true-colour display; one that keeps its size or grows, or any picture on a
+// display of fewer colours, is drawn by the device as designed.
 void DecodeFitted(const std::string& Name, const TChangeSettings& S, TSusiePlugIn* PlugIns,
                   TLmDIB& Dib) {
     const TExtendedSettings& x = S.Extended;
+    const bool averages = S.Width > 0 && S.Height > 0 && DisplayKeepsTrueColor();
     TBitmap target, picture;
-    const bool got = LoadPicture(Name, &picture, PlugIns, LoadOptions(x));
+    bool got = true;
+    if (averages && IsJpegFile(Name)) {
+        // The same loading as LoadPicture's, so that the same files are refused.
+        TJPEGImage jpeg;
+        jpeg.SetAutoOrient(x.ExifOrientation);
+        jpeg.LoadFromFile(Name);
+        const TFitPlacement p =
+            FitPicture(jpeg.GetWidth(), jpeg.GetHeight(), S.Width, S.Height, x.FitMode);
+        if (Shrinks(p)) return AverageJpegInto(jpeg, p, S, Dib);
+        picture.Assign(&jpeg);
+    } else {
+        got = LoadPicture(Name, &picture, PlugIns, LoadOptions(x));
+    }
     if (!got && x.SkipUnreadable) throw ENothingDecodes();
+    if (averages) {
+        const TFitPlacement p =
+            FitPicture(picture.GetWidth(), picture.GetHeight(), S.Width, S.Height, x.FitMode);
+        if (Shrinks(p)) {
+            TLmDIB source;
+            source.Assign(&picture);
+            if (source.GetPixelFormat() != lmpf24Bit) source.SetPixelFormat(lmpf24Bit);
+            const TFitRect& r = p.Source;
+            return AverageInto(SourceRows(source).Part(r.Left, r.Top, r.Width, r.Height), p.Dest, S,
+                               Dib);
+        }
+    }
     target.SetWidth(S.Width);
     target.SetHeight(S.Height);
     if (x.FitMode == TFitMode::Stretch) {

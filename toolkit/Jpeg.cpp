@@ -31,9 +31,11 @@ struct TJob {
     std::size_t Size;
     std::uint8_t* Bits; // null: read the header only
     std::int64_t Stride;
-    int Width, Height;     // as stored
-    int Orientation;       // header: the Exif orientation found; decoding: the one to apply
-    std::uint64_t MinBits; // header: the fewest bits a file of this picture can have
+    int Width, Height;       // as stored
+    int Eighths;             // decoding: the scale, k / 8
+    int OutWidth, OutHeight; // decoding: as stored, at that scale
+    int Orientation;         // header: the Exif orientation found; decoding: the one to apply
+    std::uint64_t MinBits;   // header: the fewest bits a file of this picture can have
     const TJPEGImage::TRowSink* Sink; // decoding: sees the rows as they come, or null
 };
 
@@ -117,7 +119,7 @@ int FindOrientation(const jpeg_decompress_struct& ci) {
 // Puts decoded rows (blue, green, red, top row first, starting at row Y) where the orientation
 // sends them in the bottom-up DIB.
 void PlaceRows(const TJob& job, JSAMPARRAY Rows, JDIMENSION Count, JDIMENSION Y) {
-    const int w = job.Width, h = job.Height, o = job.Orientation;
+    const int w = job.OutWidth, h = job.OutHeight, o = job.Orientation;
     const std::int64_t shownHeight = tk::OrientationSwapsSides(o) ? w : h;
     const auto offset = [&](int x, int y) {
         const tk::TOrientedPoint p = tk::OrientPoint(o, x, y, w, h);
@@ -161,8 +163,12 @@ void Work(TJob& job) {
     job.Error.Decoding = true;
     const bool cmyk = ci.jpeg_color_space == JCS_CMYK || ci.jpeg_color_space == JCS_YCCK;
     ci.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    // Scaled in the inverse transform: smaller blocks, not fewer of them.
+    ci.scale_num = static_cast<unsigned>(job.Eighths);
+    ci.scale_denom = 8;
     jpeg_start_decompress(&ci);
-    if (ci.output_width != ci.image_width || ci.output_height != ci.image_height)
+    if (ci.output_width != static_cast<JDIMENSION>(job.OutWidth) ||
+        ci.output_height != static_cast<JDIMENSION>(job.OutHeight))
         ERREXIT(&ci, JERR_IMAGE_TOO_BIG);
     const j_common_ptr common = reinterpret_cast<j_common_ptr>(&ci);
     JSAMPARRAY inks =
@@ -293,16 +299,34 @@ void TJPEGImage::SaveToClipboardFormat(std::uint16_t&, sys::TGlobalHandle&, sys:
     throw EInvalidGraphic("Unsupported clipboard format");
 }
 
-void TJPEGImage::DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize,
-                                  const TRowSink& Sink) {
+TJPEGImage::TSize TJPEGImage::ScaledSize(int Eighths) const {
+    if (Eighths < 1 || Eighths > 8) return {};
+    const auto side = [&](int Side) {
+        return static_cast<int>((static_cast<std::int64_t>(Side) * Eighths + 7) / 8);
+    };
+    const bool swap = FAutoOrient && tk::OrientationSwapsSides(FOrientation);
+    const int w = side(FCodedWidth), h = side(FCodedHeight);
+    return swap ? TSize{h, w} : TSize{w, h};
+}
+
+void TJPEGImage::DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize, const TRowSink& Sink,
+                                  int Eighths) {
+    if (Eighths < 1 || Eighths > 8)
+        throw EInvalidOperation("TJPEGImage.DecodeTo24BitDIB: invalid scale");
     if (FData.empty()) throw EInvalidGraphic("JPEG image is empty");
-    if (!Bits || BufferSize < Stride() * FHeight)
+    const TSize shown = ScaledSize(Eighths);
+    const std::int64_t stride = ScaledStride(Eighths);
+    if (!Bits || BufferSize < stride * shown.Height)
         throw EInvalidOperation("TJPEGImage.DecodeTo24BitDIB: buffer too small");
     TJob job = NewJob(FData);
     job.Bits = Bits;
-    job.Stride = Stride();
+    job.Stride = stride;
     job.Width = FCodedWidth;
     job.Height = FCodedHeight;
+    job.Eighths = Eighths;
+    const bool swap = FAutoOrient && tk::OrientationSwapsSides(FOrientation);
+    job.OutWidth = swap ? shown.Height : shown.Width;
+    job.OutHeight = swap ? shown.Width : shown.Height;
     job.Orientation = FAutoOrient ? FOrientation : 1;
     job.Sink = Sink ? &Sink : nullptr;
     if (!Run(job)) throw EInvalidGraphic(job.Error.Message);

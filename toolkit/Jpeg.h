@@ -41,6 +41,18 @@ public:
 
     // Bytes of one row of the decoded picture: 3 per pixel, padded to a multiple of 4.
     std::int64_t Stride() const { return (static_cast<std::int64_t>(FWidth) * 3 + 3) & ~3LL; }
+
+    // The decoder can shrink the picture as it decodes it, by Eighths / 8 (1 to 8), for a
+    // fraction of the work: each stored side becomes ceil(side x Eighths / 8), and the sides
+    // then swap as the orientation says. Eighths outside 1..8 give the empty size.
+    struct TSize {
+        int Width = 0, Height = 0;
+    };
+    TSize ScaledSize(int Eighths) const;
+    // Bytes of one row of the picture decoded at Eighths / 8.
+    std::int64_t ScaledStride(int Eighths) const {
+        return (static_cast<std::int64_t>(ScaledSize(Eighths).Width) * 3 + 3) & ~3LL;
+    }
     // Sees the decoded pixels a few rows at a time, while they are still in the cache: Rows rows
     // of Width pixels (blue, green, red), Stride bytes apart from First on. Every pixel of the
     // picture is seen once, in no particular order of rows.
@@ -50,8 +62,12 @@ public:
     // Decodes the picture into Bits as a bottom-up 24-bit DIB (blue, green, red; rows padded to
     // 4 bytes); BufferSize must be at least Stride() x Height. Decoder errors, and a file that
     // ends before the picture's last row, raise EInvalidGraphic; the buffer's contents are then
-    // undefined. Sink, when given, sees the rows as they are decoded.
-    void DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize, const TRowSink& Sink = {});
+    // undefined. Sink, when given, sees the rows as they are decoded. With Eighths below 8 the
+    // picture is decoded at that scale: ScaledSize(Eighths), rows of ScaledStride(Eighths)
+    // bytes, and the buffer must hold that many. A scale outside 1..8 raises
+    // EInvalidOperation.
+    void DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize, const TRowSink& Sink = {},
+                          int Eighths = 8);
 
 #ifdef _WIN32
     void Draw(TCanvas* ACanvas, const TRect& Rect) override;

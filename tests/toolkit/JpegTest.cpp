@@ -332,6 +332,97 @@ TEST(Jpeg, AutoOrientOffShowsThePictureAsStored) {
     ExpectNear(dib.data() + 0 * j.Stride() + 1 * 3, 0, 0, 0, "black block at the bottom left");
 }
 
+TEST(Jpeg, ScaledDecodingGivesASmallerPictureTheWayItIsShown) {
+    // The blocks of StoredBlocks decoded at 1/2: 4 x 4 pixels each, upright or turned, from
+    // colour and from CMYK files; the rows' count and padding follow the scaled size.
+    struct Case {
+        int orientation;
+        std::vector<std::string> shown;
+    } cases[] = {{1, {"RG", "BW", "KY"}}, {6, {"KBR", "YWG"}}, {3, {"YK", "WB", "GR"}}};
+    for (J_COLOR_SPACE space : {JCS_RGB, JCS_CMYK})
+        for (const Case& c : cases) {
+            const std::string what =
+                std::string(space == JCS_CMYK ? "CMYK " : "RGB ") + std::to_string(c.orientation);
+            jpegfixture::Options o{space};
+            o.app1 = {jpegfixture::Exif(c.orientation)};
+            TJPEGImage j;
+            Load(j, jpegfixture::Make(
+                        16, 24,
+                        [space](int x, int y, int k) {
+                            return space == JCS_CMYK && k == 3 ? 255
+                                                               : Rgb(StoredBlocks[y / 8][x / 8], k);
+                        },
+                        o));
+            const int across = static_cast<int>(c.shown[0].size());
+            const int down = static_cast<int>(c.shown.size());
+            const TJPEGImage::TSize size = j.ScaledSize(4);
+            ASSERT_EQ(size.Width, across * 4) << what;
+            ASSERT_EQ(size.Height, down * 4) << what;
+            const std::int64_t stride = j.ScaledStride(4);
+            EXPECT_EQ(stride, (size.Width * 3 + 3) / 4 * 4);
+            std::vector<std::uint8_t> dib(static_cast<size_t>(stride * size.Height), 0xEE);
+            int rows = 0;
+            j.DecodeTo24BitDIB(
+                dib.data(), static_cast<std::int64_t>(dib.size()),
+                [&](const std::uint8_t*, std::int64_t, int Width, int Rows) {
+                    // The rows as stored, before they are turned.
+                    EXPECT_EQ(Width, c.orientation == 6 ? size.Height : size.Width);
+                    rows += Rows;
+                },
+                4);
+            EXPECT_EQ(rows, c.orientation == 6 ? size.Width : size.Height) << what;
+            for (int by = 0; by < down; ++by)
+                for (int bx = 0; bx < across; ++bx) {
+                    const int x = bx * 4 + 2, y = by * 4 + 2;
+                    const char want = c.shown[static_cast<size_t>(by)][static_cast<size_t>(bx)];
+                    ExpectNear(dib.data() + (size.Height - 1 - y) * stride + x * 3, Rgb(want, 2),
+                               Rgb(want, 1), Rgb(want, 0),
+                               what + " block " + std::to_string(bx) + "," + std::to_string(by));
+                }
+            if (stride > size.Width * 3) {
+                EXPECT_EQ(dib[static_cast<size_t>(size.Width * 3)], 0xEE) << "padding";
+            }
+        }
+}
+
+TEST(Jpeg, EveryScaleHasTheDecodersSizeAndTheSameChecks) {
+    TJPEGImage j;
+    Load(j, jpegfixture::Make(33, 9, Texture));
+    for (int k = 1; k <= 8; ++k) {
+        const TJPEGImage::TSize size = j.ScaledSize(k);
+        EXPECT_EQ(size.Width, (33 * k + 7) / 8) << k;
+        EXPECT_EQ(size.Height, (9 * k + 7) / 8) << k;
+        std::vector<std::uint8_t> dib(static_cast<size_t>(j.ScaledStride(k) * size.Height));
+        j.DecodeTo24BitDIB(dib.data(), static_cast<std::int64_t>(dib.size()), {}, k);
+        // One byte short is refused before anything is written.
+        EXPECT_THROW(
+            j.DecodeTo24BitDIB(dib.data(), static_cast<std::int64_t>(dib.size()) - 1, {}, k),
+            EInvalidOperation)
+            << k;
+    }
+    EXPECT_EQ(j.ScaledSize(8).Width, j.GetWidth());
+    std::vector<std::uint8_t> big(static_cast<size_t>(j.Stride() * j.GetHeight()));
+    for (int bad : {0, 9, -1}) {
+        EXPECT_EQ(j.ScaledSize(bad).Width, 0);
+        EXPECT_THROW(j.DecodeTo24BitDIB(big.data(), static_cast<std::int64_t>(big.size()), {}, bad),
+                     EInvalidOperation);
+    }
+    // A file that ends early is refused at every scale.
+    const Bytes baseline = jpegfixture::Make(64, 48, Texture);
+    TJPEGImage cut;
+    Load(cut, Cut(baseline, baseline.size() / 2));
+    for (int k : {1, 3, 8}) {
+        std::vector<std::uint8_t> dib(
+            static_cast<size_t>(cut.ScaledStride(k) * cut.ScaledSize(k).Height));
+        try {
+            cut.DecodeTo24BitDIB(dib.data(), static_cast<std::int64_t>(dib.size()), {}, k);
+            ADD_FAILURE() << k << ": decoded";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message(), "JPEG file ends before the picture does") << k;
+        }
+    }
+}
+
 TEST(Jpeg, DecodeRefusesASmallBufferAndAnEmptyImage) {
     TJPEGImage j;
     std::uint8_t buf[16];

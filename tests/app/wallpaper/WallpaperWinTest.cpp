@@ -897,4 +897,108 @@ TEST_F(WallpaperChange, SkippingRunsTwentyTimedChangesWithoutABox) {
     TTaskTray::ShellNotifyBalloon = nullptr;
 }
 
+// A checkerboard of single black and white pixels.
+std::uint32_t Checker(int x, int y, int, int) {
+    return (x + y) % 2 ? White : 0;
+}
+
+// Shrinking to a forced size averages: a fine checkerboard shrunk 2:1 becomes its mean grey in
+// every fit (dropping pixels would give black or white), from a bitmap file exactly and from a
+// JPEG through the decoder's own scaling; the desktop's colour stays outside the picture.
+TEST_F(WallpaperChange, ForcedSizeShrinksByAveragingInEachFit) {
+    const std::string bmp = Pictures->Put("checker.bmp", MakeBmp24(48, 32, Checker));
+    const std::string jpg =
+        Pictures->Put("checker.jpg", jpegfixture::Make(48, 32, [](int x, int y, int) {
+                          return static_cast<std::uint8_t>(Checker(x, y, 0, 0) & 0xFF);
+                      }));
+    // Each target takes the picture at exactly half its size.
+    const struct {
+        TRadioButton* Button;
+        lv::TFitMode Mode;
+        int W, H;
+    } fits[] = {{Form->FitStretch, lv::TFitMode::Stretch, 24, 16},
+                {Form->FitContain, lv::TFitMode::Contain, 24, 24},
+                {Form->FitCover, lv::TFitMode::Cover, 16, 16}};
+    for (const auto& fit : fits)
+        for (const std::string& file : {bmp, jpg}) {
+            SCOPED_TRACE(file + " " + fit.Button->Name);
+            fit.Button->SetChecked(true);
+            ASSERT_EQ(Change(file, true, false, fit.W, fit.H), TempPath());
+            TLmDIB written;
+            written.LoadFromFile(TempPath());
+            ASSERT_EQ(written.GetWidth(), fit.W);
+            ASSERT_EQ(written.GetHeight(), fit.H);
+            ASSERT_EQ(written.GetBitCount(), 24);
+            const lv::TFitRect d = lv::FitPicture(48, 32, fit.W, fit.H, fit.Mode).Dest;
+            const int tolerance = file == bmp ? 0 : 10;
+            int wrong = 0;
+            for (int y = 0; y < fit.H; ++y)
+                for (int x = 0; x < fit.W; ++x) {
+                    const bool inside =
+                        x >= d.Left && x < d.Left + d.Width && y >= d.Top && y < d.Top + d.Height;
+                    const std::uint32_t want = inside ? 0x808080 : Background();
+                    const std::uint32_t got = ColourAt(written, x, y);
+                    for (int shift : {0, 8, 16})
+                        if (std::abs(int(got >> shift & 0xFF) - int(want >> shift & 0xFF)) >
+                            (inside ? tolerance : 0)) {
+                            if (++wrong <= 3)
+                                ADD_FAILURE() << "at " << x << "," << y << std::hex << " got "
+                                              << got << " want " << want;
+                            break;
+                        }
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    Form->FitStretch->SetChecked(true);
+}
+
+// A phone photo shrunk by the decoder comes out upright, and the shrunk file has the header the
+// device bitmap's file has.
+TEST_F(WallpaperChange, AShrunkPhotoIsUprightWithTheDeviceBitmapsHeader) {
+    // Stored sideways in blocks of 16 pixels, two across and three down; turned a quarter
+    // clockwise it is three across and two down.
+    jpegfixture::Options o;
+    o.app1 = {jpegfixture::Exif(6)};
+    const std::uint32_t Yellow = 0xFFFF00, Magenta = 0xFF00FF;
+    const std::uint32_t stored[3][2] = {{Red, Green}, {Blue, White}, {Yellow, Magenta}};
+    const std::string phone =
+        Pictures->Put("phone-big.jpg", jpegfixture::Make(
+                                           32, 48,
+                                           [&](int x, int y, int c) {
+                                               return static_cast<std::uint8_t>(
+                                                   stored[y / 16][x / 16] >> (16 - 8 * c));
+                                           },
+                                           o));
+    Form->FitStretch->SetChecked(true);
+    ASSERT_EQ(Change(phone, true, false, 24, 16), TempPath());
+    const auto bytes = testfolder::ReadBytes(TempPath());
+    TLmDIB written;
+    written.LoadFromFile(TempPath());
+    ASSERT_EQ(written.GetWidth(), 24);
+    ASSERT_EQ(written.GetHeight(), 16);
+    const std::uint32_t upright[2][3] = {{Yellow, Blue, Red}, {Magenta, White, Green}};
+    for (int by = 0; by < 2; ++by)
+        for (int bx = 0; bx < 3; ++bx) {
+            const std::uint32_t got = ColourAt(written, bx * 8 + 4, by * 8 + 4);
+            for (int shift : {0, 8, 16})
+                EXPECT_NEAR(got >> shift & 0xFF, upright[by][bx] >> shift & 0xFF, 10)
+                    << bx << "," << by;
+        }
+
+    // The same shrink by the device, as the change made it before it averaged.
+    TBitmap picture, target;
+    ASSERT_TRUE(LoadPicture(phone, &picture, nullptr));
+    target.SetWidth(24);
+    target.SetHeight(16);
+    target.Canvas()->StretchDraw({0, 0, 24, 16}, &picture);
+    TLmDIB device;
+    device.Assign(&target);
+    TMemoryStream old;
+    device.SaveToStream(old);
+    ASSERT_EQ(bytes.size(), old.Bytes().size());
+    constexpr size_t Headers = 14 + 40; // file header and info header
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + Headers),
+              std::vector<std::uint8_t>(old.Bytes().begin(), old.Bytes().begin() + Headers));
+}
+
 } // namespace
