@@ -57,10 +57,11 @@ void DecodeFitted(const std::string& Name, const TChangeSettings& S, TSusiePlugI
 }
 
 // A JPEG straight into a 24-bit DIB: what the device bitmap would have given on a true-colour
-// display, without its two copies of the picture. Counted, when given, counts the rows for the
-// 256-colour reduction as they come out of the decoder, while they are still in the cache.
+// display, without its two copies of the picture. Counted, when given, is made for the picture
+// and counts its rows for the 256-colour reduction as they come out of the decoder, while they
+// are still in the cache.
 void DecodeJpegDirect(const std::string& Name, const TExtendedSettings& X, TLmDIB& Dib,
-                      TLmLowHistogram* Counted) {
+                      std::optional<TLmLowHistogram>* Counted) {
     TJPEGImage jpeg;
     jpeg.SetAutoOrient(X.ExifOrientation);
     jpeg.LoadFromFile(Name);
@@ -69,9 +70,9 @@ void DecodeJpegDirect(const std::string& Name, const TExtendedSettings& X, TLmDI
     TDIBInfos& i = decoded.InternalDIB->Infos;
     TJPEGImage::TRowSink sink;
     if (Counted) {
-        Counted->Clear();
-        sink = [Counted](const std::uint8_t* First, std::int64_t Stride, int Width, int Rows) {
-            Counted->AddRows(First, Stride, Width, Rows);
+        TLmLowHistogram& h = Counted->emplace(jpeg.GetWidth(), jpeg.GetHeight());
+        sink = [&h](const std::uint8_t* First, std::int64_t Stride, int Width, int Rows) {
+            h.AddRows(First, Stride, Width, Rows);
         };
     }
     jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize, sink);
@@ -104,8 +105,7 @@ bool MakeWallpaper(const std::string& Name, const TChangeSettings& S, TSusiePlug
         } else if (IsBitmapFile(Name)) {
             dib.LoadFromFile(Name);
         } else if (IsJpegFile(Name) && DisplayKeepsTrueColor()) {
-            if (S.More256) counted.emplace();
-            DecodeJpegDirect(Name, x, dib, counted ? &*counted : nullptr);
+            DecodeJpegDirect(Name, x, dib, S.More256 ? &counted : nullptr);
             decoded = true;
         } else {
             TBitmap bitmap;

@@ -7,7 +7,8 @@
 // the warm floor reuses one buffer. BM_LowAgainstFloor runs the Low conversion and the floor in
 // turn in each iteration and reports their ratio, so that load from other processes hits both.
 // BM_LowCountedAgainstFloor does the same for the conversion that is handed the picture's
-// histogram, counted beforehand (as a JPEG change counts it while decoding).
+// histogram, counted beforehand (as a JPEG change counts it while decoding); the histogram's
+// memory, made for the picture, becomes the 8-bit picture.
 // items_per_second is pixels per second: equal figures at both sizes mean linear growth.
 //
 // Heap use is counted by the replacement operator new below: heap_peak_bytes is the most heap the
@@ -308,17 +309,16 @@ void BM_LowAgainstFloor(benchmark::State& state) {
 }
 
 // The Low conversion of a picture whose pixels were counted beforehand, as a JPEG change counts
-// them while it decodes: the mapping pass and the split alone. Counting is not timed; the
-// histogram's own memory is made once, as a change makes it once. Beside it the cold floor in
-// turn, as in BM_LowAgainstFloor.
+// them while it decodes: the mapping pass and the split alone. Counting is not timed, nor is
+// making the histogram, whose fresh memory then becomes the 8-bit picture (cold, as in the
+// floor). Beside it the cold floor in turn, as in BM_LowAgainstFloor.
 void BM_LowCountedAgainstFloor(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const TDIBInfos& src = Picture(static_cast<int>(state.range(0))).Infos();
     const std::int64_t stride = RowStride(src.Header.biWidth, 24);
-    TLmLowHistogram counted;
     double low = 0, floor = 0;
     for (auto _ : state) {
-        counted.Clear();
+        TLmLowHistogram counted(src.Header.biWidth, src.Header.biHeight);
         counted.AddRows(src.Bits, stride, src.Header.biWidth,
                         static_cast<int>(DIBRows(src.Header)));
         const auto t0 = Clock::now();

@@ -231,7 +231,7 @@ void ChangeFused(const std::string& In, const std::string& Out) {
     TJPEGImage jpeg;
     jpeg.LoadFromFile(In);
     TLmDIB dib;
-    TLmLowHistogram counted;
+    TLmLowHistogram counted(jpeg.GetWidth(), jpeg.GetHeight());
     DecodeInto(jpeg, dib, &counted);
     dib.ConvertTo8Bit(counted);
     dib.SaveToFile(Out);
@@ -354,7 +354,7 @@ void BM_Step_DecodeCounted_Cold(benchmark::State& state) {
     jpeg.LoadFromFile(Files().Jpeg());
     for (auto _ : state) {
         TLmDIB dib;
-        TLmLowHistogram counted;
+        TLmLowHistogram counted(jpeg.GetWidth(), jpeg.GetHeight());
         DecodeInto(jpeg, dib, &counted);
         benchmark::ClobberMemory();
     }
@@ -368,7 +368,7 @@ void BM_Step_ConvertTo8Bit_Counted(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         TLmDIB dib;
-        TLmLowHistogram counted;
+        TLmLowHistogram counted(jpeg.GetWidth(), jpeg.GetHeight());
         DecodeInto(jpeg, dib, &counted);
         state.ResumeTiming();
         dib.ConvertTo8Bit(counted);

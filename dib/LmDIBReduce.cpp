@@ -496,11 +496,24 @@ void MapCells(const TDIBInfos& Source, std::uint8_t* Dest, int BitCount,
 }
 
 // Counted, when given, is a filled two-copy histogram of the source's pixels and stands in for
-// the counting pass.
+// the counting pass; Keep, when given, is its memory, exactly the destination's size, which then
+// becomes the destination.
 void ConvertLow(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step, int BitCount,
-                const char* Converter, unsigned char* Counted = nullptr) {
+                const char* Converter, unsigned char* Counted = nullptr,
+                sys::TFileMapping* Keep = nullptr) {
     CheckTrueColorSource(Source, Converter);
-    TDIBInfos dest = ConvertDest(Source, UncompressedSize(Source.Header, BitCount));
+    const std::int64_t size = UncompressedSize(Source.Header, BitCount);
+    TDIBInfos dest;
+    if (Keep) {
+        // Every byte of it is written by the mapping pass, the padding included.
+        dest = Source.View();
+        dest.Bits = static_cast<std::uint8_t*>(Keep->View());
+        dest.ImageSize = static_cast<std::int32_t>(size);
+        dest.FileMap = std::move(*Keep);
+        dest.Header.biSizeImage = 0;
+    } else {
+        dest = ConvertDest(Source, size);
+    }
     const std::unique_ptr<std::uint8_t[]> cellTable(new std::uint8_t[CellCount]);
     TPalette palette;
     const int maxDepth = BitCount == 8 ? 8 : 4;
@@ -530,10 +543,19 @@ constexpr std::uint64_t MaxCountedPixels = ((std::uint64_t{1} << 31) - 1) / 3;
 
 } // namespace
 
-TLmLowHistogram::TLmLowHistogram() : FCells(GetFileMap(static_cast<std::int64_t>(TwoCopyBytes))) {}
+TLmLowHistogram::TLmLowHistogram(int Width, int Height) {
+    TBitmapInfoHeader h{};
+    h.biWidth = Width;
+    h.biHeight = Height;
+    FBytes = std::max(static_cast<std::int64_t>(TwoCopyBytes), UncompressedSize(h, 8));
+    FCells = GetFileMap(FBytes);
+}
 
-void TLmLowHistogram::Clear() noexcept {
-    if (FSpent || FPixels != 0) std::memset(FCells.View(), 0, TwoCopyBytes);
+void TLmLowHistogram::Clear() {
+    if (!FCells)
+        FCells = GetFileMap(FBytes);
+    else if (FSpent || FPixels != 0)
+        std::memset(FCells.View(), 0, TwoCopyBytes);
     FPixels = 0;
     FOverflow = false;
     FSpent = false;
@@ -541,7 +563,14 @@ void TLmLowHistogram::Clear() noexcept {
 
 void TLmLowHistogram::AddRows(const std::uint8_t* First, std::int64_t Stride, int Width,
                               int Rows) noexcept {
-    if (FSpent) Clear();
+    if (FSpent) {
+        if (FCells) {
+            Clear();
+        } else {
+            FOverflow = true;
+            return;
+        }
+    }
     if (!First || Width <= 0 || Rows <= 0 || FOverflow) return;
     const std::uint64_t pixels = std::uint64_t(Width) * std::uint64_t(Rows);
     if (pixels > MaxCountedPixels - FPixels) {
@@ -650,11 +679,13 @@ void ConvertTrueColorTo8BitRGBLowCounted(const TDIBInfos& Source, TDIBInfos& Des
                                          const TStepEvent& Step, TLmLowHistogram& Counted) {
     CheckTrueColorSource(Source, "ConvertTrueColorTo8BitRGBLow");
     unsigned char* cells = nullptr;
+    sys::TFileMapping* keep = nullptr;
     if (Counted.Matches(std::int64_t{Source.Header.biWidth} * DIBRows(Source.Header))) {
         cells = static_cast<unsigned char*>(Counted.FCells.View());
         Counted.FSpent = true; // its cells become the split's entries
+        if (Counted.FCells.Size() == UncompressedSize(Source.Header, 8)) keep = &Counted.FCells;
     }
-    ConvertLow(Source, Dest, Step, 8, "ConvertTrueColorTo8BitRGBLow", cells);
+    ConvertLow(Source, Dest, Step, 8, "ConvertTrueColorTo8BitRGBLow", cells, keep);
 }
 
 void ConvertTrueColorTo4BitRGBLow(const TDIBInfos& Source, TDIBInfos& Dest,

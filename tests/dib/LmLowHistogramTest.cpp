@@ -129,7 +129,8 @@ TEST(LowHistogram, CountedFromOutsideGivesThePlainReductionOnRandomPictures) {
                          << k.Width << " x " << k.Height << " kind " << k.Kind << " feed " << feed);
             TLmDIB source;
             MakeRandom(source, k.Width, k.Height, k.Kind, rng);
-            TLmLowHistogram counted;
+            // Made for the picture: past 2 MiB at 8 bits its memory becomes the result.
+            TLmLowHistogram counted(k.Width, k.Height);
             Count(source, counted, feed);
             EXPECT_EQ(counted.PixelCount(), std::int64_t{k.Width} * std::abs(k.Height));
             ExpectCountedIsPlain(source, counted);
@@ -194,6 +195,20 @@ TEST(LowHistogram, TheSplitUsesWhatWasCountedAndPassesOverWhatDoesNotFit) {
         w.Fill(x);
         ExpectCountedIsPlain(photo, x);
     }
+    // The reduction kept the memory of a histogram made for a large picture: nothing is counted
+    // until Clear makes new memory.
+    TLmDIB large;
+    MakeRandom(large, 1501, -1399, 2, rng);
+    TLmLowHistogram big(1501, -1399);
+    Count(large, big, WholePicture);
+    ExpectCountedIsPlain(large, big);
+    Count(large, big, WholePicture);
+    EXPECT_FALSE(big.Matches(1501 * 1399));
+    big.Clear();
+    Count(large, big, StripsDownwards);
+    EXPECT_TRUE(big.Matches(1501 * 1399));
+    ExpectCountedIsPlain(large, big);
+
     TLmLowHistogram x;
     x.AddRows(photo.InternalDIB->Infos.Bits, 0, 1 << 16, 1 << 14);
     Count(photo, x, WholePicture);
