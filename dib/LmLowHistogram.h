@@ -7,9 +7,9 @@
 
 class TLmLowHistogram {
 public:
-    // A histogram for a picture of Width x |Height| pixels. The cells take 2 MiB of fresh (zero)
-    // memory, or the size of the picture at 8 bits when that is larger: the reduction then keeps
-    // that memory as its 8-bit picture, whose pages are touched once either way.
+    // A histogram for a picture of Width x |Height| pixels. The cells take 1.25 MiB of fresh
+    // (zero) memory, or the size of the picture at 8 bits when that is larger: the reduction then
+    // keeps that memory as its 8-bit picture, whose pages are touched once either way.
     // EOutOfResources when the memory cannot be had.
     explicit TLmLowHistogram(int Width = 0, int Height = 0);
     TLmLowHistogram(const TLmLowHistogram&) = delete;

@@ -129,7 +129,7 @@ TEST(LowHistogram, CountedFromOutsideGivesThePlainReductionOnRandomPictures) {
                          << k.Width << " x " << k.Height << " kind " << k.Kind << " feed " << feed);
             TLmDIB source;
             MakeRandom(source, k.Width, k.Height, k.Kind, rng);
-            // Made for the picture: past 2 MiB at 8 bits its memory becomes the result.
+            // Made for the picture: past 1.25 MiB at 8 bits its memory becomes the result.
             TLmLowHistogram counted(k.Width, k.Height);
             Count(source, counted, feed);
             EXPECT_EQ(counted.PixelCount(), std::int64_t{k.Width} * std::abs(k.Height));
