@@ -223,9 +223,8 @@ void TLmInternalDIB::LoadFromStream(TStream& Stream) {
         const bool rle = h.biCompression == biRLE8 || h.biCompression == biRLE4;
         if (h.biCompression == biRGB && dataSize < L.ImageSize) {
             // A declared size too small for the rows (0 included) is common and harmless when
-            // the rows are there: the rows decide. Short data is refused rather than padded, since
-            // padding would let a few bytes claim a buffer of up to 2 GiB and show the missing rows
-            // black.
+            // the rows are there: the rows decide. Short data is refused rather than padded, since padding
+            // would let a few bytes claim a buffer of up to 2 GiB and show the missing rows black.
             if (Stream.Remaining() < L.ImageSize) throw ELmDIBInvalidDIB(InvalidImageSize);
             dataSize = L.ImageSize;
         } else if (rle && dataSize > 0 &&
