@@ -1,6 +1,8 @@
 #include "app/Change.h"
 
 #include <cstring>
+#include <optional>
+
 #include <windows.h>
 
 #include "app/LoadPicture.h"
@@ -8,6 +10,7 @@
 #include "app/Wallpaper.h"
 #include "dib/LmDIB.h"
 #include "dib/LmDIBResample.h"
+#include "dib/LmLowHistogram.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Jpeg.h"
 #include "toolkit/SysUtils.h"
@@ -138,15 +141,25 @@ void DecodeFitted(const std::string& Name, const TChangeSettings& S, TSusiePlugI
 }
 
 // A JPEG straight into a 24-bit DIB: what the device bitmap would have given on a true-colour
-// display, without its two copies of the picture.
-void DecodeJpegDirect(const std::string& Name, const TExtendedSettings& X, TLmDIB& Dib) {
+// display, without its two copies of the picture. Counted, when given, is made for the picture
+// and counts its rows for the 256-colour reduction as they come out of the decoder, while they
+// are still in the cache.
+void DecodeJpegDirect(const std::string& Name, const TExtendedSettings& X, TLmDIB& Dib,
+                      std::optional<TLmLowHistogram>* Counted) {
     TJPEGImage jpeg;
     jpeg.SetAutoOrient(X.ExifOrientation);
     jpeg.LoadFromFile(Name);
     TLmDIB decoded;
     decoded.CreateBlank(jpeg.GetWidth(), jpeg.GetHeight(), 24);
     TDIBInfos& i = decoded.InternalDIB->Infos;
-    jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize);
+    TJPEGImage::TRowSink sink;
+    if (Counted) {
+        TLmLowHistogram& h = Counted->emplace(jpeg.GetWidth(), jpeg.GetHeight());
+        sink = [&h](const std::uint8_t* First, std::int64_t Stride, int Width, int Rows) {
+            h.AddRows(First, Stride, Width, Rows);
+        };
+    }
+    jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize, sink);
     // The system's copy states the size of its pixels; the file keeps that field.
     i.Header.biSizeImage = static_cast<std::uint32_t>(i.ImageSize);
     Dib.Assign(&decoded);
@@ -167,6 +180,8 @@ bool MakeWallpaper(const std::string& Name, const TChangeSettings& S, TSusiePlug
     Wallpaper = Name;
     TLmDIB dib;
     bool decoded = false;
+    // Filled while a JPEG is decoded, when the picture is then reduced to 256 colours.
+    std::optional<TLmLowHistogram> counted;
     try {
         if (S.ForceSize) {
             DecodeFitted(Name, S, PlugIns, dib);
@@ -174,7 +189,7 @@ bool MakeWallpaper(const std::string& Name, const TChangeSettings& S, TSusiePlug
         } else if (IsBitmapFile(Name)) {
             dib.LoadFromFile(Name);
         } else if (IsJpegFile(Name) && DisplayKeepsTrueColor()) {
-            DecodeJpegDirect(Name, x, dib);
+            DecodeJpegDirect(Name, x, dib, S.More256 ? &counted : nullptr);
             decoded = true;
         } else {
             TBitmap bitmap;
@@ -189,7 +204,12 @@ bool MakeWallpaper(const std::string& Name, const TChangeSettings& S, TSusiePlug
         return false;
     }
     if (WritesTempWallpaper(dib.GetPaletteSize(), S.More256, decoded)) {
-        if (S.More256) dib.ConvertTo8Bit();
+        if (S.More256) {
+            if (counted)
+                dib.ConvertTo8Bit(*counted);
+            else
+                dib.ConvertTo8Bit();
+        }
         Wallpaper = TempWallpaperPath(S.WindowsDirectory);
         // Written beside the old file and put in its place only when complete, so the
         // desktop never points at a half-written picture.

@@ -6,6 +6,9 @@
 // "Cold" runs give every iteration a fresh destination from GetFileMap, as every conversion gets;
 // the warm floor reuses one buffer. BM_LowAgainstFloor runs the Low conversion and the floor in
 // turn in each iteration and reports their ratio, so that load from other processes hits both.
+// BM_LowCountedAgainstFloor does the same for the conversion that is handed the picture's
+// histogram, counted beforehand (as a JPEG change counts it while decoding); the histogram's
+// memory, made for the picture, becomes the 8-bit picture.
 // items_per_second is pixels per second: equal figures at both sizes mean linear growth.
 //
 // Heap use is counted by the replacement operator new below: heap_peak_bytes is the most heap the
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "dib/LmDIBConvert.h"
+#include "dib/LmLowHistogram.h"
 
 // ---- heap accounting ----------------------------------------------------------------------------
 
@@ -304,6 +308,37 @@ void BM_LowAgainstFloor(benchmark::State& state) {
     state.counters["ratio"] = low / floor;
 }
 
+// The Low conversion of a picture whose pixels were counted beforehand, as a JPEG change counts
+// them while it decodes: the mapping pass and the split alone. Counting is not timed, nor is
+// making the histogram, whose fresh memory then becomes the 8-bit picture (cold, as in the
+// floor). Beside it the cold floor in turn, as in BM_LowAgainstFloor.
+void BM_LowCountedAgainstFloor(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const TDIBInfos& src = Picture(static_cast<int>(state.range(0))).Infos();
+    const std::int64_t stride = RowStride(src.Header.biWidth, 24);
+    double low = 0, floor = 0;
+    for (auto _ : state) {
+        TLmLowHistogram counted(src.Header.biWidth, src.Header.biHeight);
+        counted.AddRows(src.Bits, stride, src.Header.biWidth,
+                        static_cast<int>(DIBRows(src.Header)));
+        const auto t0 = Clock::now();
+        FloorCold(src);
+        const auto t1 = Clock::now();
+        TDIBInfos out;
+        ConvertTrueColorTo8BitRGBLowCounted(src, out, TStepEvent(), counted);
+        benchmark::DoNotOptimize(out.Bits);
+        ReleaseDIBInfosBits(out);
+        const auto t2 = Clock::now();
+        const double l = std::chrono::duration<double>(t2 - t1).count();
+        floor += std::chrono::duration<double>(t1 - t0).count();
+        low += l;
+        state.SetIterationTime(l);
+    }
+    SetRates(state, src);
+    state.counters["floor_ms"] = floor * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = low / floor;
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(3840)->Arg(7680)->Unit(benchmark::kMillisecond);
 }
@@ -312,6 +347,7 @@ BENCHMARK(BM_TwoPassFloor_Cold)->Apply(Sizes);
 BENCHMARK(BM_TwoPassFloor_Warm)->Apply(Sizes);
 BENCHMARK(BM_Low8)->Apply(Sizes);
 BENCHMARK(BM_LowAgainstFloor)->Apply(Sizes)->UseManualTime();
+BENCHMARK(BM_LowCountedAgainstFloor)->Apply(Sizes)->UseManualTime();
 BENCHMARK(BM_Low4)->Apply(Sizes);
 BENCHMARK(BM_High8)->Apply(Sizes);
 BENCHMARK(BM_High4)->Apply(Sizes);

@@ -6,7 +6,8 @@
 // "Cold" runs give every iteration fresh memory, as every change meets it; "warm" runs reuse the
 // memory the previous iteration touched. BM_ChangeAgainstDecode runs the whole change and the
 // cold floor in turn in each iteration and reports their ratio, so that load from other processes
-// hits both. The BM_Step_ benchmarks time the steps of the change one by one.
+// hits both. The _Fused variants count the reduction's histogram from the decoder's rows, as the
+// program does. The BM_Step_ benchmarks time the steps of the change one by one.
 //
 // The picture is made once, with libjpeg's compressor (quality 90, 4:2:0 sampling as cameras
 // write): gradients, hills, a striped texture and noise, so that it has the many distinct colours
@@ -14,7 +15,10 @@
 //
 // Two modes for timing whole commands (bench/compare-imagemagick-jpeg):
 //   wallpaper_bench --write-jpeg PATH       writes the picture and exits
-//   wallpaper_bench --change IN.jpg OUT.bmp performs one change of IN.jpg and exits
+//   wallpaper_bench --change IN.jpg OUT.bmp performs one change of IN.jpg as the program does
+//                                           (the histogram counted while decoding) and exits
+//   wallpaper_bench --change-unfused IN.jpg OUT.bmp  the same with the histogram counted after
+//                                           the decode, in a pass of its own
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +37,7 @@
 #include <jpeglib.h>
 
 #include "dib/LmDIB.h"
+#include "dib/LmLowHistogram.h"
 #include "toolkit/Jpeg.h"
 
 namespace {
@@ -196,21 +201,39 @@ void BareDecodeCold(const std::string& Path) {
 
 // ---- the whole change and its steps -------------------------------------------------------------
 
-// A 24-bit DIB of the picture's size, decoded into.
-void DecodeInto(TJPEGImage& Jpeg, TLmDIB& Dib) {
+// A 24-bit DIB of the picture's size, decoded into; Counted, when given, counts the rows for the
+// reduction as they are decoded.
+void DecodeInto(TJPEGImage& Jpeg, TLmDIB& Dib, TLmLowHistogram* Counted = nullptr) {
     Dib.SetBitCount(24);
     Dib.SetWidth(Jpeg.GetWidth());
     Dib.SetHeight(Jpeg.GetHeight());
     TDIBInfos& i = Dib.InternalDIB->Infos;
-    Jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize);
+    TJPEGImage::TRowSink sink;
+    if (Counted)
+        sink = [Counted](const std::uint8_t* First, std::int64_t Stride, int Width, int Rows) {
+            Counted->AddRows(First, Stride, Width, Rows);
+        };
+    Jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize, sink);
 }
 
+// The change as it was before the histogram was counted while decoding.
 void Change(const std::string& In, const std::string& Out) {
     TJPEGImage jpeg;
     jpeg.LoadFromFile(In);
     TLmDIB dib;
     DecodeInto(jpeg, dib);
     dib.ConvertTo8Bit();
+    dib.SaveToFile(Out);
+}
+
+// The change as the program makes it: the reduction's histogram counted while decoding.
+void ChangeFused(const std::string& In, const std::string& Out) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(In);
+    TLmDIB dib;
+    TLmLowHistogram counted(jpeg.GetWidth(), jpeg.GetHeight());
+    DecodeInto(jpeg, dib, &counted);
+    dib.ConvertTo8Bit(counted);
     dib.SaveToFile(Out);
 }
 
@@ -240,8 +263,15 @@ void BM_WholeChange_Cold(benchmark::State& state) {
     SetRates(state);
 }
 
+void BM_WholeChange_Fused_Cold(benchmark::State& state) {
+    const TScratch& f = Files();
+    for (auto _ : state) ChangeFused(f.Jpeg(), f.Bmp());
+    SetRates(state);
+}
+
 // The whole change and the cold floor in turn; the reported time is the change's.
-void BM_ChangeAgainstDecode(benchmark::State& state) {
+template <void (*ChangeFn)(const std::string&, const std::string&)>
+void ChangeAgainstDecode(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const TScratch& f = Files();
     double change = 0, floor = 0;
@@ -249,7 +279,7 @@ void BM_ChangeAgainstDecode(benchmark::State& state) {
         const auto t0 = Clock::now();
         BareDecodeCold(f.Jpeg());
         const auto t1 = Clock::now();
-        Change(f.Jpeg(), f.Bmp());
+        ChangeFn(f.Jpeg(), f.Bmp());
         const auto t2 = Clock::now();
         const double c = std::chrono::duration<double>(t2 - t1).count();
         floor += std::chrono::duration<double>(t1 - t0).count();
@@ -259,6 +289,12 @@ void BM_ChangeAgainstDecode(benchmark::State& state) {
     SetRates(state);
     state.counters["floor_ms"] = floor * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = change / floor;
+}
+void BM_ChangeAgainstDecode(benchmark::State& state) {
+    ChangeAgainstDecode<Change>(state);
+}
+void BM_ChangeFusedAgainstDecode(benchmark::State& state) {
+    ChangeAgainstDecode<ChangeFused>(state);
 }
 
 void BM_Step_LoadFromFile(benchmark::State& state) {
@@ -312,6 +348,35 @@ void BM_Step_ConvertTo8Bit(benchmark::State& state) {
     SetRates(state);
 }
 
+// The decode with the histogram counted from its rows, into a fresh DIB.
+void BM_Step_DecodeCounted_Cold(benchmark::State& state) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(Files().Jpeg());
+    for (auto _ : state) {
+        TLmDIB dib;
+        TLmLowHistogram counted(jpeg.GetWidth(), jpeg.GetHeight());
+        DecodeInto(jpeg, dib, &counted);
+        benchmark::ClobberMemory();
+    }
+    SetRates(state);
+}
+
+// The reduction handed the histogram counted while decoding; the decode is not timed.
+void BM_Step_ConvertTo8Bit_Counted(benchmark::State& state) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(Files().Jpeg());
+    for (auto _ : state) {
+        state.PauseTiming();
+        TLmDIB dib;
+        TLmLowHistogram counted(jpeg.GetWidth(), jpeg.GetHeight());
+        DecodeInto(jpeg, dib, &counted);
+        state.ResumeTiming();
+        dib.ConvertTo8Bit(counted);
+        benchmark::DoNotOptimize(dib.InternalDIB->Infos.Bits);
+    }
+    SetRates(state);
+}
+
 void BM_Step_SaveToFile(benchmark::State& state) {
     const TScratch& f = Files();
     TJPEGImage jpeg;
@@ -327,10 +392,14 @@ BENCHMARK(BM_BareDecode_Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDecode_Warm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChange_Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeAgainstDecode)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_WholeChange_Fused_Cold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeFusedAgainstDecode)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Step_LoadFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_Decode_Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_Decode_Warm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_ConvertTo8Bit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step_DecodeCounted_Cold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step_ConvertTo8Bit_Counted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_SaveToFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -342,9 +411,12 @@ int main(int argc, char** argv) {
         std::perror(argv[2]);
         return 1;
     }
-    if (argc == 4 && std::strcmp(argv[1], "--change") == 0) {
+    // --change makes the change as the program does; --change-unfused as it did before the
+    // histogram was counted while decoding.
+    const bool unfused = argc == 4 && std::strcmp(argv[1], "--change-unfused") == 0;
+    if (argc == 4 && (unfused || std::strcmp(argv[1], "--change") == 0)) {
         try {
-            Change(argv[2], argv[3]);
+            (unfused ? Change : ChangeFused)(argv[2], argv[3]);
             return 0;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());

@@ -78,6 +78,8 @@ enum TLmPixelFormat : std::uint8_t {
     lmpfHalfToneBW = 7,
 };
 
+class TLmLowHistogram;
+
 // The step callback of the long conversions: called with a null argument a fixed number of times.
 using TStepEvent = std::function<void(TObject* Sender)>;
 
@@ -132,8 +134,9 @@ public:
     TLmPixelFormat GetPixelFormat() const;
     // Converts the picture in place through a chain of single-step converters; the store must be
     // unshared. On failure the store keeps its old picture.
+    // Counted, when given, is the picture's histogram for a Low reduction from 24 to 8 bits.
     void SetPixelFormat(TLmPixelFormat Target, std::uint8_t ConvertMethod, std::uint32_t KeyColor,
-                        const TStepEvent& Step);
+                        const TStepEvent& Step, TLmLowHistogram* Counted = nullptr);
 
     std::string ClassName() const override { return "TLmInternalDIB"; }
 
@@ -230,6 +233,10 @@ public:
     void SetPixelFormat(TLmPixelFormat Value);
     // Reduces or unpacks the picture to 8 bits per pixel, always with the Low reduction.
     void ConvertTo8Bit();
+    // The same with the picture's pixels counted beforehand, as they were decoded: the result is
+    // that of ConvertTo8Bit(). A histogram that does not hold exactly this picture's pixels is
+    // passed over and the picture counted afresh. The histogram is spent afterwards.
+    void ConvertTo8Bit(TLmLowHistogram& Counted);
 
     void InitProgress(std::int32_t Total, const std::string& Message);
     void BeginProgress();
@@ -255,6 +262,7 @@ protected:
     void AssignTo(TPersistent* Dest) override;
 
 private:
+    void ChangePixelFormat(TLmPixelFormat Value, TLmLowHistogram* Counted);
     // Installs a store built by the caller in place of the current one.
     void ReplaceInternalDIB(std::unique_ptr<TLmInternalDIB> Store);
     // A new blank store of the given shape; the object is unchanged when it raises.

@@ -199,7 +199,7 @@ int UncompressedBits(TLmPixelFormat f) {
 
 // The conversion between two uncompressed bit counts.
 TConverter CoreConversion(int from, int to, std::uint8_t method, std::uint32_t key,
-                          const TStepEvent& step) {
+                          const TStepEvent& step, TLmLowHistogram* counted) {
     using namespace std::placeholders;
     const bool low = method == 0;
     switch (from * 100 + to) {
@@ -229,6 +229,10 @@ TConverter CoreConversion(int from, int to, std::uint8_t method, std::uint32_t k
         if (to == 4)
             return std::bind(low ? ConvertTrueColorTo4BitRGBLow : ConvertTrueColorTo4BitRGBHigh, _1,
                              _2, step);
+        if (low && counted)
+            return [counted, step](const TDIBInfos& Source, TDIBInfos& Dest) {
+                ConvertTrueColorTo8BitRGBLowCounted(Source, Dest, step, *counted);
+            };
         return std::bind(low ? ConvertTrueColorTo8BitRGBLow : ConvertTrueColorTo8BitRGBHigh, _1, _2,
                          step);
     default:
@@ -239,7 +243,8 @@ TConverter CoreConversion(int from, int to, std::uint8_t method, std::uint32_t k
 } // namespace
 
 void TLmInternalDIB::SetPixelFormat(TLmPixelFormat Target, std::uint8_t ConvertMethod,
-                                    std::uint32_t KeyColor, const TStepEvent& Step) {
+                                    std::uint32_t KeyColor, const TStepEvent& Step,
+                                    TLmLowHistogram* Counted) {
     const TLmPixelFormat current = GetPixelFormat();
     std::vector<TConverter> chain;
     if (current == lmpf4BitRLE) chain.push_back(Convert4BitRLETo4BitRGB);
@@ -249,7 +254,8 @@ void TLmInternalDIB::SetPixelFormat(TLmPixelFormat Target, std::uint8_t ConvertM
     } else {
         DIBAssert(Target <= lmpf24Bit && Target != current, PixelFormatError);
         const int from = UncompressedBits(current), to = UncompressedBits(Target);
-        if (from != to) chain.push_back(CoreConversion(from, to, ConvertMethod, KeyColor, Step));
+        if (from != to)
+            chain.push_back(CoreConversion(from, to, ConvertMethod, KeyColor, Step, Counted));
         if (Target == lmpf4BitRLE) chain.push_back(Convert4BitRGBTo4BitRLE);
         if (Target == lmpf8BitRLE) chain.push_back(Convert8BitRGBTo8BitRLE);
     }
@@ -297,6 +303,10 @@ TLmPixelFormat TLmDIB::GetPixelFormat() {
 }
 
 void TLmDIB::SetPixelFormat(TLmPixelFormat Value) {
+    ChangePixelFormat(Value, nullptr);
+}
+
+void TLmDIB::ChangePixelFormat(TLmPixelFormat Value, TLmLowHistogram* Counted) {
     DIBAssert(InternalDIB != nullptr, AssertPixelFormat);
     const TLmPixelFormat current = InternalDIB->GetPixelFormat();
     if (current == Value) return;
@@ -310,9 +320,9 @@ void TLmDIB::SetPixelFormat(TLmPixelFormat Value) {
         }
     }
     try {
-        InternalDIB->SetPixelFormat(Value, ConvertMethod,
-                                    static_cast<std::uint32_t>(ColorToRGB(BWColor)),
-                                    [this](TObject* Sender) { StepProgress(Sender); });
+        InternalDIB->SetPixelFormat(
+            Value, ConvertMethod, static_cast<std::uint32_t>(ColorToRGB(BWColor)),
+            [this](TObject* Sender) { StepProgress(Sender); }, Counted);
     } catch (...) {
         UpdatePaletteModified();
         if (progress) EndProgress();
@@ -324,16 +334,27 @@ void TLmDIB::SetPixelFormat(TLmPixelFormat Value) {
     Changed(this);
 }
 
-void TLmDIB::ConvertTo8Bit() {
+namespace {
+// Runs Convert with the Low method chosen, and puts the object's own method back afterwards.
+template <class Fn> void WithLowMethod(std::uint8_t& ConvertMethod, Fn Convert) {
     const std::uint8_t saved = ConvertMethod;
     ConvertMethod = 0;
     try {
-        SetPixelFormat(lmpf8Bit);
+        Convert();
     } catch (...) {
         ConvertMethod = saved;
         throw;
     }
     ConvertMethod = saved;
+}
+} // namespace
+
+void TLmDIB::ConvertTo8Bit() {
+    WithLowMethod(ConvertMethod, [this] { SetPixelFormat(lmpf8Bit); });
+}
+
+void TLmDIB::ConvertTo8Bit(TLmLowHistogram& Counted) {
+    WithLowMethod(ConvertMethod, [&] { ChangePixelFormat(lmpf8Bit, &Counted); });
 }
 
 void TLmDIB::InitProgress(std::int32_t Total, const std::string& Message) {

@@ -57,6 +57,10 @@ void Convert8BitRGBToTrueColor(const TDIBInfos& Source, TDIBInfos& Dest);
 
 // ---- colour reduction by variance splitting -----------------------------------------------------
 void ConvertTrueColorTo8BitRGBLow(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step);
+// The same with the source's pixels counted beforehand (dib/LmLowHistogram.h): Counted stands in
+// for the counting pass when it holds exactly the source's pixels, and is spent afterwards.
+void ConvertTrueColorTo8BitRGBLowCounted(const TDIBInfos& Source, TDIBInfos& Dest,
+                                         const TStepEvent& Step, TLmLowHistogram& Counted);
 void ConvertTrueColorTo4BitRGBLow(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step);
 void ConvertTrueColorTo8BitRGBHigh(const TDIBInfos& Source, TDIBInfos& Dest,
                                    const TStepEvent& Step);

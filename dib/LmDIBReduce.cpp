@@ -17,6 +17,7 @@
 // Bounds: a pixel buffer holds less than 2^31 bytes, so N < 2^30 for 24-bit pictures and
 // N < 2^31 for 8-bit ones; S1 < 2^39, S2 < 2^47 fit in 64 bits.
 #include "dib/LmDIBConvert.h"
+#include "dib/LmLowHistogram.h"
 
 #include <algorithm>
 #include <array>
@@ -364,17 +365,15 @@ inline void CountPixel(const std::uint8_t* p, TPackedCell* Cells) {
     c.B += CellDeltas.Green[g] + CellDeltas.Blue[b];
 }
 
-// Counts the pixels of the source, alternately into Even and Odd (which may be one histogram).
-// Neighbouring pixels of a photograph often fall into one cell, and each addition to a cell waits
-// for the one before; with two copies, two neighbours' additions run at once. Kept out of line:
-// inlined into its caller, GCC made the loop twice as slow.
-[[gnu::noinline]] void FillHistogram(const TDIBInfos& Source, TPackedCell* Even, TPackedCell* Odd) {
-    const TBitmapInfoHeader& h = Source.Header;
-    const std::int64_t stride = RowStride(h.biWidth, 24);
-    const std::int64_t rows = DIBRows(h);
-    const std::int64_t rowBytes = 3 * std::int64_t{h.biWidth};
-    for (std::int64_t y = 0; y < rows; ++y) {
-        const std::uint8_t* p = Source.Bits + y * stride;
+// Counts Rows rows of Width pixels, Stride bytes apart, alternately into Even and Odd (which may
+// be one histogram). Neighbouring pixels of a photograph often fall into one cell, and each
+// addition to a cell waits for the one before; with two copies, two neighbours' additions run at
+// once. Kept out of line: inlined into its caller, GCC made the loop twice as slow.
+[[gnu::noinline]] void CountRows(const std::uint8_t* First, std::int64_t Stride, int Width,
+                                 std::int64_t Rows, TPackedCell* Even, TPackedCell* Odd) {
+    const std::int64_t rowBytes = 3 * std::int64_t{Width};
+    for (std::int64_t y = 0; y < Rows; ++y) {
+        const std::uint8_t* p = First + y * Stride;
         const std::uint8_t* const end = p + rowBytes;
         for (; end - p >= 6; p += 6) {
             CountPixel(p, Even);
@@ -384,23 +383,26 @@ inline void CountPixel(const std::uint8_t* p, TPackedCell* Cells) {
     }
 }
 
+void FillHistogram(const TDIBInfos& Source, TPackedCell* Even, TPackedCell* Odd) {
+    const TBitmapInfoHeader& h = Source.Header;
+    CountRows(Source.Bits, RowStride(h.biWidth, 24), h.biWidth, DIBRows(h), Even, Odd);
+}
+
 // Sum / Count for sums that almost always fit in 32 bits, where division is cheaper.
 inline std::uint32_t SumDiv(std::uint64_t Sum, std::uint32_t Count) {
     return Sum <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(Sum) / Count
                               : static_cast<std::uint32_t>(Sum / Count);
 }
 
-// Counts the source into Work (TwoCopyBytes if TwoCopies, else EntryBytes, 8-byte aligned), splits
-// the colours and fills CellTable with every cell's palette index (0 for empty cells).
-void BuildLowPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* Palette,
-                     unsigned char* Work, bool TwoCopies, std::uint8_t* CellTable, int MaxDepth,
-                     const TStepEvent& Step) {
+// Splits the colours of a filled histogram in Work (two copies if TwoCopies, else one; 8-byte
+// aligned, at least EntryBytes) and fills CellTable with every cell's palette index (0 for empty
+// cells). The cells become the split's entries in place.
+void SplitHistogram(unsigned char* Work, bool TwoCopies, int& PaletteCount, TRGBQuad* Palette,
+                    std::uint8_t* CellTable, int MaxDepth, const TStepEvent& Step) {
     unsigned char* hist = Work;
-    auto* even = reinterpret_cast<TPackedCell*>(hist);
-    auto* odd = TwoCopies ? even + CellCount : even;
-    std::memset(hist, 0, TwoCopies ? TwoCopyBytes : HistogramBytes);
-    FillHistogram(Source, even, odd);
     if (TwoCopies) {
+        auto* even = reinterpret_cast<TPackedCell*>(hist);
+        const TPackedCell* odd = even + CellCount;
         // No field can carry: the sums of both copies are those of one picture.
         for (int cell = 0; cell < CellCount; ++cell) {
             even[cell].A += odd[cell].A;
@@ -434,6 +436,17 @@ void BuildLowPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* Palet
     std::memset(CellTable, 0, CellCount);
     for (std::size_t k = first; k < CellCount; ++k)
         CellTable[entries[k].CellIndex] = static_cast<std::uint8_t>(entries[k].Count);
+}
+
+// Counts the source into Work (TwoCopyBytes if TwoCopies, else EntryBytes, 8-byte aligned), splits
+// the colours and fills CellTable with every cell's palette index (0 for empty cells).
+void BuildLowPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* Palette,
+                     unsigned char* Work, bool TwoCopies, std::uint8_t* CellTable, int MaxDepth,
+                     const TStepEvent& Step) {
+    auto* even = reinterpret_cast<TPackedCell*>(Work);
+    std::memset(Work, 0, TwoCopies ? TwoCopyBytes : HistogramBytes);
+    FillHistogram(Source, even, TwoCopies ? even + CellCount : even);
+    SplitHistogram(Work, TwoCopies, PaletteCount, Palette, CellTable, MaxDepth, Step);
 }
 
 // Writes the palette index of every pixel's cell, and zeros in the padding at the end of each row
@@ -482,24 +495,96 @@ void MapCells(const TDIBInfos& Source, std::uint8_t* Dest, int BitCount,
     }
 }
 
+// Counted, when given, is a filled one-copy histogram of the source's pixels and stands in for
+// the counting pass; Keep, when given, is its memory, exactly the destination's size, which then
+// becomes the destination.
 void ConvertLow(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step, int BitCount,
-                const char* Converter) {
+                const char* Converter, unsigned char* Counted = nullptr,
+                sys::TFileMapping* Keep = nullptr) {
     CheckTrueColorSource(Source, Converter);
-    TDIBInfos dest = ConvertDest(Source, UncompressedSize(Source.Header, BitCount));
-    // A destination large enough holds the histogram until the indices overwrite it: its pages
-    // are touched once either way, and the two copies then cost no memory of their own.
-    const bool inDest = static_cast<std::uint64_t>(dest.ImageSize) >= TwoCopyBytes &&
-                        reinterpret_cast<std::uintptr_t>(dest.Bits) % alignof(TPackedCell) == 0;
-    std::unique_ptr<unsigned char[]> own;
-    if (!inDest) own.reset(new unsigned char[EntryBytes]); // cleared where used
+    const std::int64_t size = UncompressedSize(Source.Header, BitCount);
+    TDIBInfos dest;
+    if (Keep) {
+        // Every byte of it is written by the mapping pass, the padding included.
+        dest = Source.View();
+        dest.Bits = static_cast<std::uint8_t*>(Keep->View());
+        dest.ImageSize = static_cast<std::int32_t>(size);
+        dest.FileMap = std::move(*Keep);
+        dest.Header.biSizeImage = 0;
+    } else {
+        dest = ConvertDest(Source, size);
+    }
     const std::unique_ptr<std::uint8_t[]> cellTable(new std::uint8_t[CellCount]);
     TPalette palette;
-    BuildLowPalette(Source, palette.Count, palette.Entries, inDest ? dest.Bits : own.get(), inDest,
-                    cellTable.get(), BitCount == 8 ? 8 : 4, Step);
+    const int maxDepth = BitCount == 8 ? 8 : 4;
+    if (Counted) {
+        SplitHistogram(Counted, false, palette.Count, palette.Entries, cellTable.get(), maxDepth,
+                       Step);
+    } else {
+        // A destination large enough holds the histogram until the indices overwrite it: its
+        // pages are touched once either way, and the two copies then cost no memory of their own.
+        const bool inDest = static_cast<std::uint64_t>(dest.ImageSize) >= TwoCopyBytes &&
+                            reinterpret_cast<std::uintptr_t>(dest.Bits) % alignof(TPackedCell) == 0;
+        std::unique_ptr<unsigned char[]> own;
+        if (!inDest) own.reset(new unsigned char[EntryBytes]); // cleared where used
+        BuildLowPalette(Source, palette.Count, palette.Entries, inDest ? dest.Bits : own.get(),
+                        inDest, cellTable.get(), maxDepth, Step);
+    }
     MapCells(Source, dest.Bits, BitCount, cellTable.get());
     FinishHeader(dest, BitCount, palette);
     Dest = std::move(dest);
 }
+
+// ---- TLmLowHistogram ---------------------------------------------------------------------------
+
+// The most pixels a picture can have: its buffer holds less than 2^31 bytes, 3 per pixel. Up to
+// here no field of a packed cell can carry.
+constexpr std::uint64_t MaxCountedPixels = ((std::uint64_t{1} << 31) - 1) / 3;
+
+} // namespace
+
+TLmLowHistogram::TLmLowHistogram(int Width, int Height) {
+    TBitmapInfoHeader h{};
+    h.biWidth = Width;
+    h.biHeight = Height;
+    FBytes = std::max(static_cast<std::int64_t>(EntryBytes), UncompressedSize(h, 8));
+    FCells = GetFileMap(FBytes);
+}
+
+void TLmLowHistogram::Clear() {
+    if (!FCells)
+        FCells = GetFileMap(FBytes);
+    else if (FSpent || FPixels != 0)
+        std::memset(FCells.View(), 0, HistogramBytes);
+    FPixels = 0;
+    FOverflow = false;
+    FSpent = false;
+}
+
+void TLmLowHistogram::AddRows(const std::uint8_t* First, std::int64_t Stride, int Width,
+                              int Rows) noexcept {
+    if (FSpent) {
+        if (FCells) {
+            Clear();
+        } else {
+            FOverflow = true;
+            return;
+        }
+    }
+    if (!First || Width <= 0 || Rows <= 0 || FOverflow) return;
+    const std::uint64_t pixels = std::uint64_t(Width) * std::uint64_t(Rows);
+    if (pixels > MaxCountedPixels - FPixels) {
+        FOverflow = true;
+        return;
+    }
+    FPixels += pixels;
+    // One copy: beside a decoder's working set the second copy's cache lines cost more than the
+    // overlapped additions gain (4K photo: +13 ms over the decode with one, +22 ms with two).
+    auto* cells = static_cast<TPackedCell*>(FCells.View());
+    CountRows(First, Stride, Width, Rows, cells, cells);
+}
+
+namespace {
 
 // ---- High method --------------------------------------------------------------------------------
 
@@ -587,6 +672,22 @@ void Build16ColorPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* P
 void ConvertTrueColorTo8BitRGBLow(const TDIBInfos& Source, TDIBInfos& Dest,
                                   const TStepEvent& Step) {
     ConvertLow(Source, Dest, Step, 8, "ConvertTrueColorTo8BitRGBLow");
+}
+
+// A histogram that does not hold exactly the source's pixels (another picture, rows missed, or
+// counted twice) is passed over and the source counted afresh: the result is always that of the
+// plain conversion.
+void ConvertTrueColorTo8BitRGBLowCounted(const TDIBInfos& Source, TDIBInfos& Dest,
+                                         const TStepEvent& Step, TLmLowHistogram& Counted) {
+    CheckTrueColorSource(Source, "ConvertTrueColorTo8BitRGBLow");
+    unsigned char* cells = nullptr;
+    sys::TFileMapping* keep = nullptr;
+    if (Counted.Matches(std::int64_t{Source.Header.biWidth} * DIBRows(Source.Header))) {
+        cells = static_cast<unsigned char*>(Counted.FCells.View());
+        Counted.FSpent = true; // its cells become the split's entries
+        if (Counted.FCells.Size() == UncompressedSize(Source.Header, 8)) keep = &Counted.FCells;
+    }
+    ConvertLow(Source, Dest, Step, 8, "ConvertTrueColorTo8BitRGBLow", cells, keep);
 }
 
 void ConvertTrueColorTo4BitRGBLow(const TDIBInfos& Source, TDIBInfos& Dest,

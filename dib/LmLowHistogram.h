@@ -1,0 +1,45 @@
+#pragma once
+// The histogram of the Low colour reduction, filled from outside while a picture's rows pass by
+// (a decoder's rows, still in the cache), so that the reduction need not read the picture again.
+#include <cstdint>
+
+#include "dib/LmDIB.h"
+
+class TLmLowHistogram {
+public:
+    // A histogram for a picture of Width x |Height| pixels. The cells take 1.25 MiB of fresh
+    // (zero) memory, or the size of the picture at 8 bits when that is larger: the reduction then
+    // keeps that memory as its 8-bit picture, whose pages are touched once either way.
+    // EOutOfResources when the memory cannot be had.
+    explicit TLmLowHistogram(int Width = 0, int Height = 0);
+    TLmLowHistogram(const TLmLowHistogram&) = delete;
+    TLmLowHistogram& operator=(const TLmLowHistogram&) = delete;
+
+    // Counts Rows rows of Width 24-bit pixels (blue, green, red), Stride bytes apart from First
+    // on (Stride may be 0 or negative). Empty calls count nothing. Past the most pixels a
+    // picture can have, or after the reduction kept its memory (until Clear), the histogram
+    // stops counting and no picture matches it any more.
+    void AddRows(const std::uint8_t* First, std::int64_t Stride, int Width, int Rows) noexcept;
+    // Starts again from no pixels; new memory (EOutOfResources) if the reduction kept it.
+    void Clear();
+    // The pixels counted so far.
+    std::int64_t PixelCount() const { return static_cast<std::int64_t>(FPixels); }
+    // True when the histogram can stand for a picture of this many pixels.
+    bool Matches(std::int64_t Pixels) const {
+        return !FOverflow && !FSpent && Pixels == PixelCount();
+    }
+
+private:
+    // The reduction turns the cells into its split entries in place; the histogram is spent then
+    // and clears itself before it counts again.
+    friend void ConvertTrueColorTo8BitRGBLowCounted(const TDIBInfos& Source, TDIBInfos& Dest,
+                                                    const TStepEvent& Step,
+                                                    TLmLowHistogram& Counted);
+
+    // Asked for when the memory is made again.
+    std::int64_t FBytes = 0;
+    sys::TFileMapping FCells;
+    std::uint64_t FPixels = 0;
+    bool FOverflow = false;
+    bool FSpent = false;
+};
