@@ -6,8 +6,9 @@
 //
 //   change_bench [--reduce] [--size WxH] [--fit 0|1|2] [--runs N] --windir DIR PICTURE
 //
-// --runs 0 starts, prints the memory and ends: the cost of starting the program, which a script
-// that times whole processes can take off. bench/wine-change-vs-djpeg runs it under wine.
+// --runs 0 starts, brings up the display driver, prints the memory and ends: the cost of starting
+// the program, which a script that times whole processes can take off. bench/wine-change-vs-djpeg
+// runs it under wine.
 #include <windows.h>
 
 #include <psapi.h>
@@ -114,6 +115,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The running program has its window and the display driver up before any change: bring
+    // the driver up here too, so that its start-up cost is not timed as part of a change.
+    std::printf("display keeps true colour: %s\n", lv::DisplayKeepsTrueColor() ? "yes" : "no");
     PrintMemory("before");
     for (int r = 1; r <= runs; ++r) {
         std::string result, failure;
