@@ -14,7 +14,7 @@
 // and the entropy of a photograph.
 //
 // Two modes for timing whole commands (bench/compare-imagemagick-jpeg):
-//   wallpaper_bench --write-jpeg PATH       writes the picture and exits
+//   wallpaper_bench --write-jpeg PATH [W H] writes the picture (3840 x 2160 or W x H) and exits
 //   wallpaper_bench --change IN.jpg OUT.bmp performs one change of IN.jpg as the program does
 //                                           (the histogram counted while decoding) and exits
 //   wallpaper_bench --change-unfused IN.jpg OUT.bmp  the same with the histogram counted after
@@ -50,11 +50,11 @@ std::uint8_t Clamp(double v) {
     return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// One row of a landscape, top row first, as red, green, blue.
-void PaintRow(int y, std::uint32_t& seed, std::uint8_t* row) {
-    const double fy = 1.0 - static_cast<double>(y) / H; // 1 at the top
-    for (int x = 0; x < W; ++x) {
-        const double fx = static_cast<double>(x) / W;
+// One row of a Width x Height landscape, top row first, as red, green, blue.
+void PaintRow(int y, int Width, int Height, std::uint32_t& seed, std::uint8_t* row) {
+    const double fy = 1.0 - static_cast<double>(y) / Height; // 1 at the top
+    for (int x = 0; x < Width; ++x) {
+        const double fx = static_cast<double>(x) / Width;
         // Sky with soft clouds.
         const double cloud =
             40 * std::pow(std::sin(fx * 7 + fy * 3) * std::cos(fy * 11 - fx * 4), 2);
@@ -90,7 +90,7 @@ void PaintRow(int y, std::uint32_t& seed, std::uint8_t* row) {
     }
 }
 
-bool WriteJpeg(const std::string& Path) {
+bool WriteJpeg(const std::string& Path, int Width = W, int Height = H) {
     std::FILE* f = std::fopen(Path.c_str(), "wb");
     if (!f) return false;
     jpeg_compress_struct ci;
@@ -98,17 +98,17 @@ bool WriteJpeg(const std::string& Path) {
     ci.err = jpeg_std_error(&err);
     jpeg_create_compress(&ci);
     jpeg_stdio_dest(&ci, f);
-    ci.image_width = W;
-    ci.image_height = H;
+    ci.image_width = static_cast<JDIMENSION>(Width);
+    ci.image_height = static_cast<JDIMENSION>(Height);
     ci.input_components = 3;
     ci.in_color_space = JCS_RGB;
     jpeg_set_defaults(&ci);
     jpeg_set_quality(&ci, 90, TRUE);
     jpeg_start_compress(&ci, TRUE);
-    std::vector<std::uint8_t> row(3 * W);
+    std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(Width));
     std::uint32_t seed = 20240611;
     while (ci.next_scanline < ci.image_height) {
-        PaintRow(static_cast<int>(ci.next_scanline), seed, row.data());
+        PaintRow(static_cast<int>(ci.next_scanline), Width, Height, seed, row.data());
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&ci, &r, 1);
     }
@@ -406,8 +406,21 @@ BENCHMARK(BM_Step_SaveToFile)->Unit(benchmark::kMillisecond);
 
 // Our own main (in place of benchmark_main's), for the two command modes.
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--write-jpeg") == 0) {
-        if (WriteJpeg(argv[2])) return 0;
+    if ((argc == 3 || argc == 5) && std::strcmp(argv[1], "--write-jpeg") == 0) {
+        int w = W, h = H;
+        if (argc == 5) {
+            // JPEG's own limit on either side.
+            char *endW = nullptr, *endH = nullptr;
+            const long lw = std::strtol(argv[3], &endW, 10), lh = std::strtol(argv[4], &endH, 10);
+            if (*endW || *endH || endW == argv[3] || endH == argv[4] || lw < 1 || lh < 1 ||
+                lw > 65500 || lh > 65500) {
+                std::fprintf(stderr, "--write-jpeg: bad size %s x %s\n", argv[3], argv[4]);
+                return 1;
+            }
+            w = static_cast<int>(lw);
+            h = static_cast<int>(lh);
+        }
+        if (WriteJpeg(argv[2], w, h)) return 0;
         std::perror(argv[2]);
         return 1;
     }
