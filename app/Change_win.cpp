@@ -80,11 +80,21 @@ void AverageJpegInto(TJPEGImage& Jpeg, const TFitPlacement& P, const TChangeSett
     const int w = Jpeg.GetWidth(), h = Jpeg.GetHeight();
     const int k = dib::EighthsToCover(PixelRect(P.Source), w, h, P.Dest.Width, P.Dest.Height);
     const TJPEGImage::TSize size = Jpeg.ScaledSize(k);
+    const dib::TPixelRect r = dib::ScaleRect(PixelRect(P.Source), w, h, size.Width, size.Height);
+    // When the decoder's scale gives the whole target exactly (a 4K photo on a 1080p screen),
+    // the decoded picture is the target: averaging would only copy it.
+    const bool exact = size.Width == S.Width && size.Height == S.Height && r.Left == 0 &&
+                       r.Top == 0 && r.Width == S.Width && r.Height == S.Height &&
+                       P.Dest == TFitRect{0, 0, S.Width, S.Height};
     TLmDIB decoded;
     decoded.CreateBlank(size.Width, size.Height, 24);
     TDIBInfos& i = decoded.InternalDIB->Infos;
     Jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize, {}, k);
-    const dib::TPixelRect r = dib::ScaleRect(PixelRect(P.Source), w, h, size.Width, size.Height);
+    if (exact) {
+        i.Header.biSizeImage = static_cast<std::uint32_t>(i.ImageSize);
+        Dib.Assign(&decoded);
+        return;
+    }
     AverageInto(SourceRows(decoded).Part(r.Left, r.Top, r.Width, r.Height), P.Dest, S, Dib);
 }
 
