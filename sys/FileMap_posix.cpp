@@ -24,7 +24,9 @@ bool CreateFileMap(std::uint32_t size, TMapHandle& map, void*& view, bool& viewF
         close(fd);
         return false;
     }
-    void* v = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    // A picture's buffer is written all over soon after it is made: its pages are filled in one
+    // go here rather than one fault at a time, which costs several times as much.
+    void* v = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (v == MAP_FAILED) {
         close(fd);
         viewFailed = true;
