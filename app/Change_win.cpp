@@ -11,9 +11,11 @@
 #include "dib/LmDIB.h"
 #include "dib/LmDIBResample.h"
 #include "dib/LmLowHistogram.h"
+#include "plugins/SusiePlugIn.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Jpeg.h"
 #include "toolkit/SysUtils.h"
+#include "toolkit/WicDecoder.h"
 
 namespace lv {
 
@@ -177,6 +179,48 @@ void DecodeJpegDirect(const std::string& Name, const TExtendedSettings& X, TLmDI
 
 } // namespace
 
+namespace {
+
+// The system's decoders straight into a 24-bit DIB, as DecodeJpegDirect does for a JPEG; false
+// when they cannot read the file.
+bool DecodeSystemDirect(const std::string& Name, COLORREF Background, TLmDIB& Dib) {
+    TLmDIB decoded;
+    const bool got = WicDecodeFile(Name, Background, [&decoded](int Width, int Height) {
+        decoded.CreateBlank(Width, Height, 24);
+        return decoded.InternalDIB->Infos.Bits;
+    });
+    if (!got) return false;
+    TDIBInfos& i = decoded.InternalDIB->Infos;
+    i.Header.biSizeImage = static_cast<std::uint32_t>(i.ImageSize);
+    Dib.Assign(&decoded);
+    return true;
+}
+
+// Any picture but a bitmap file, at its own size, in LoadPicture's order of decoders. On a
+// true-colour display the JPEG decoder and the system's decoders write straight into the DIB;
+// the plug-ins hand over a toolkit bitmap. Nothing decoded: the empty bitmap's assignment
+// raises, as designed, unless the change skips.
+void DecodeWhole(const std::string& Name, const TChangeSettings& S, TSusiePlugIn* PlugIns,
+                 TLmDIB& Dib, std::optional<TLmLowHistogram>* Counted) {
+    const TExtendedSettings& x = S.Extended;
+    const bool direct = DisplayKeepsTrueColor();
+    TBitmap bitmap;
+    bool got;
+    if (IsJpegFile(Name)) {
+        if (direct) return DecodeJpegDirect(Name, x, Dib, Counted);
+        got = LoadPicture(Name, &bitmap, PlugIns, LoadOptions(x));
+    } else if (!direct) {
+        got = LoadPicture(Name, &bitmap, PlugIns, LoadOptions(x));
+    } else {
+        got = PlugIns && PlugIns->LoadFromFile(Name, &bitmap) != 0;
+        if (!got && x.SystemDecoders && DecodeSystemDirect(Name, S.Background, Dib)) return;
+    }
+    if (!got && x.SkipUnreadable) throw ENothingDecodes();
+    Dib.Assign(&bitmap);
+}
+
+} // namespace
+
 bool DisplayKeepsTrueColor() {
     const HDC screen = GetDC(nullptr);
     const int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
@@ -198,14 +242,8 @@ bool MakeWallpaper(const std::string& Name, const TChangeSettings& S, TSusiePlug
             decoded = true;
         } else if (IsBitmapFile(Name)) {
             dib.LoadFromFile(Name);
-        } else if (IsJpegFile(Name) && DisplayKeepsTrueColor()) {
-            DecodeJpegDirect(Name, x, dib, S.More256 ? &counted : nullptr);
-            decoded = true;
         } else {
-            TBitmap bitmap;
-            const bool got = LoadPicture(Name, &bitmap, PlugIns, LoadOptions(x));
-            if (!got && x.SkipUnreadable) throw ENothingDecodes();
-            dib.Assign(&bitmap);
+            DecodeWhole(Name, S, PlugIns, dib, S.More256 ? &counted : nullptr);
             decoded = true;
         }
     } catch (const Exception& e) {

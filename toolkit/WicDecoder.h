@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class TBitmap;
@@ -13,7 +15,14 @@ class TBitmap;
 // Background. False, and the bitmap unchanged, when no decoder of the system takes the file, it
 // is damaged, or the picture is too large for one buffer of ours.
 bool WicLoadFromFile(const std::string& FileName, TBitmap* Bitmap, COLORREF Background);
-// The same for a file's bytes in memory.
+// Gives the buffer of a Width x Height picture: a bottom-up 24-bit DIB's pixels, rows padded to
+// 4 bytes, zero-filled; null when there is none to be had.
+using TWicAllocate = std::function<std::uint8_t*(int Width, int Height)>;
+// The picture of WicLoadFromFile into the buffer Allocate gives, asked for only once the file's
+// sizes have passed the checks. False when Allocate gives none or a step fails (the buffer's
+// contents are then undefined).
+bool WicDecodeFile(const std::string& FileName, COLORREF Background, const TWicAllocate& Allocate);
+// The same as WicLoadFromFile for a file's bytes in memory.
 bool WicLoadFromMemory(const void* Data, std::size_t Count, TBitmap* Bitmap, COLORREF Background);
 
 // The file patterns of the installed decoders for an open dialog's filter, "*.png;*.gif;...":

@@ -54,21 +54,6 @@ private:
     HRESULT FResult;
 };
 
-// A bitmap handle that is deleted unless someone takes it.
-class TOwnedBitmap {
-public:
-    explicit TOwnedBitmap(HBITMAP Handle) : FHandle(Handle) {}
-    ~TOwnedBitmap() {
-        if (FHandle) DeleteObject(FHandle);
-    }
-    TOwnedBitmap(const TOwnedBitmap&) = delete;
-    TOwnedBitmap& operator=(const TOwnedBitmap&) = delete;
-    HBITMAP Release() { return std::exchange(FHandle, nullptr); }
-
-private:
-    HBITMAP FHandle;
-};
-
 bool MakeFactory(TComRef<IWICImagingFactory>& Factory) {
     return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_IWICImagingFactory,
@@ -139,10 +124,11 @@ UINT IconFrame(IWICBitmapDecoder* Decoder, UINT Frames) {
     return best;
 }
 
-// The chosen frame of the decoder into Bitmap. Nothing touches Bitmap before the whole picture is
-// in.
-bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, TBitmap* Bitmap,
-                 COLORREF Background) {
+// The chosen frame of the decoder into the buffer that Allocate gives for the picture's size.
+// Nothing is asked of Allocate before the frame's size has been checked; false when a step
+// fails, the buffer's contents then undefined.
+bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, COLORREF Background,
+                 const TWicAllocate& Allocate) {
     UINT frames = 0;
     if (FAILED(Decoder->GetFrameCount(&frames)) || frames == 0) return false;
     TComRef<IWICBitmapFrameDecode> frame;
@@ -171,18 +157,8 @@ bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, TBitma
                                      WICBitmapPaletteTypeCustom)))
         return false;
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = static_cast<LONG>(width);
-    info.bmiHeader.biHeight = static_cast<LONG>(height); // bottom-up, as every DIB of ours
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* sectionBits = nullptr;
-    TOwnedBitmap section(
-        CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &sectionBits, nullptr, 0));
-    if (!sectionBits) return false;
-    auto* bits = static_cast<std::uint8_t*>(sectionBits);
+    std::uint8_t* bits = Allocate(static_cast<int>(width), static_cast<int>(height));
+    if (!bits) return false;
     const std::uint8_t backB = GetBValue(Background), backG = GetGValue(Background),
                        backR = GetRValue(Background);
     if (shownWidth != width || shownHeight != height) {
@@ -220,10 +196,40 @@ bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, TBitma
             }
         }
     }
+    return true;
+}
+
+// The picture into a 24-bit section that Bitmap adopts once the whole picture is in.
+bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, TBitmap* Bitmap,
+                 COLORREF Background) {
+    TGdiBitmap section;
+    const auto allocate = [&section](int Width, int Height) -> std::uint8_t* {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = Width;
+        info.bmiHeader.biHeight = Height; // bottom-up, as every DIB of ours
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        section.Reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        return static_cast<std::uint8_t*>(bits);
+    };
+    if (!DecodeFrame(Factory, Decoder, Background, allocate)) return false;
     GdiFlush(); // the section's bits are ours to write only until GDI uses the bitmap
     Bitmap->SetPalette(nullptr);
     Bitmap->SetHandle(section.Release());
     return true;
+}
+
+// A decoder for the file, or none.
+bool OpenFile(const std::string& FileName, TComRef<IWICImagingFactory>& Factory,
+              TComRef<IWICBitmapDecoder>& Decoder) {
+    if (FileName.empty()) return false;
+    const std::wstring name = AnsiToWide(FileName);
+    if (name.empty() || !MakeFactory(Factory)) return false;
+    return SUCCEEDED(Factory->CreateDecoderFromFilename(
+        name.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand, Decoder.Put()));
 }
 
 // One pattern of a decoder's extension list, or nothing for an entry that could break a filter
@@ -247,17 +253,21 @@ std::wstring LowerAscii(std::wstring S) {
 } // namespace
 
 bool WicLoadFromFile(const std::string& FileName, TBitmap* Bitmap, COLORREF Background) {
-    if (!Bitmap || FileName.empty()) return false;
-    const std::wstring name = AnsiToWide(FileName);
-    if (name.empty()) return false;
+    if (!Bitmap) return false;
     TComApartment apartment;
     TComRef<IWICImagingFactory> factory;
-    if (!MakeFactory(factory)) return false;
     TComRef<IWICBitmapDecoder> decoder;
-    if (FAILED(factory->CreateDecoderFromFilename(name.c_str(), nullptr, GENERIC_READ,
-                                                  WICDecodeMetadataCacheOnDemand, decoder.Put())))
-        return false;
-    return DecodeFrame(factory.Get(), decoder.Get(), Bitmap, Background);
+    return OpenFile(FileName, factory, decoder) &&
+           DecodeFrame(factory.Get(), decoder.Get(), Bitmap, Background);
+}
+
+bool WicDecodeFile(const std::string& FileName, COLORREF Background, const TWicAllocate& Allocate) {
+    if (!Allocate) return false;
+    TComApartment apartment;
+    TComRef<IWICImagingFactory> factory;
+    TComRef<IWICBitmapDecoder> decoder;
+    return OpenFile(FileName, factory, decoder) &&
+           DecodeFrame(factory.Get(), decoder.Get(), Background, Allocate);
 }
 
 bool WicLoadFromMemory(const void* Data, std::size_t Count, TBitmap* Bitmap, COLORREF Background) {

@@ -630,9 +630,10 @@ TEST_F(WallpaperChange, APhotoIsSetUprightAndABadJpegKeepsTheWallpaperFile) {
         }
 }
 
-// On a true-colour display a JPEG skips the device bitmap; the file must be the one the device
-// bitmap gives: same header, same pixels, upright or turned, reduced or not.
-TEST_F(WallpaperChange, AJpegDecodedStraightIntoTheDibGivesTheFileOfTheDeviceBitmap) {
+// On a true-colour display a JPEG, and a picture of the system's decoders, skip the device
+// bitmap; the file must be the one the device bitmap gives: same header, same pixels, upright or
+// turned, half-transparent parts over the desktop's colour, reduced or not.
+TEST_F(WallpaperChange, APictureDecodedStraightIntoTheDibGivesTheFileOfTheDeviceBitmap) {
     ASSERT_TRUE(lv::DisplayKeepsTrueColor()) << "the tests' display should be true colour";
     const auto photo = [](int x, int y, int c) {
         return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) ^ (x * y >> 2));
@@ -641,9 +642,18 @@ TEST_F(WallpaperChange, AJpegDecodedStraightIntoTheDibGivesTheFileOfTheDeviceBit
     turned.app1 = {jpegfixture::Exif(6)};
     turned.quality = 85;
     // An odd width, so that rows carry padding.
+    wicfixture::TFrame glass{37, 21, {}};
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 37; ++x)
+            glass.Pixels.push_back(std::uint32_t(x * 7 % 256) << 24 | photo(x, y, 0) << 16 |
+                                   photo(x, y, 1) << 8 | photo(x, y, 2));
+    wicfixture::TFrame flat = glass;
+    for (std::uint32_t& p : flat.Pixels) p = 0xFF000000 | (p & 0xC0C0C0);
     const std::string files[] = {
         Pictures->Put("straight.jpg", jpegfixture::Make(37, 21, photo)),
-        Pictures->Put("turned.jpg", jpegfixture::Make(37, 21, photo, turned))};
+        Pictures->Put("turned.jpg", jpegfixture::Make(37, 21, photo, turned)),
+        Pictures->Put("glass.png", wicfixture::Encode(GUID_ContainerFormatPng, {glass})),
+        Pictures->Put("flat.gif", wicfixture::Encode(GUID_ContainerFormatGif, {flat}))};
     testfolder::TTempDir windows;
     ASSERT_TRUE(testfolder::MakeDir(windows.Path() + "TEMP"));
     for (const std::string& file : files)
@@ -653,6 +663,7 @@ TEST_F(WallpaperChange, AJpegDecodedStraightIntoTheDibGivesTheFileOfTheDeviceBit
                 s.More256 = reduce;
                 s.Extended.ExifOrientation = orient;
                 s.WindowsDirectory = windows.Path();
+                s.Background = GetSysColor(COLOR_BACKGROUND);
                 std::string wallpaper, failure;
                 ASSERT_TRUE(lv::MakeWallpaper(file, s, nullptr, wallpaper, failure));
                 ASSERT_EQ(wallpaper, TempWallpaperPath(windows.Path()));
