@@ -1,6 +1,7 @@
 #pragma once
 // Pixel buffers live in unnamed shared-memory objects so that a DIB section can later be laid
-// over the very same memory. Win32: a paging-file mapping; POSIX: an anonymous memfd.
+// over the very same memory. Win32: a paging-file mapping; POSIX, where no DIB section exists:
+// private anonymous memory behind a handle.
 #include <cstdint>
 #include <utility>
 
