@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/Extended.h"
+#include "app/LoadPicture.h"
 
 class TSusiePlugIn;
 
@@ -28,6 +29,9 @@ struct TChangeSettings {
 // the old file as it was.
 bool MakeWallpaper(const std::string& Name, const TChangeSettings& Settings, TSusiePlugIn* PlugIns,
                    std::string& Wallpaper, std::string& Failure);
+
+// What the fourth page's settings change in LoadPicture.
+TLoadOptions LoadOptions(const TExtendedSettings& Settings);
 
 // Whether a picture decoded into a device bitmap of this display comes back unchanged (24 and
 // 32 bits per pixel hold every colour), so that it may skip the device bitmap altogether.

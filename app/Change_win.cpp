@@ -31,10 +31,6 @@ TRect Rect(const TFitRect& R) {
     return {R.Left, R.Top, R.Left + R.Width, R.Top + R.Height};
 }
 
-TLoadOptions LoadOptions(const TExtendedSettings& X) {
-    return {.AutoOrient = X.ExifOrientation, .SystemDecoders = X.SystemDecoders};
-}
-
 // Whether the fit shows more of the picture than the target has room for, on either side.
 bool Shrinks(const TFitPlacement& P) {
     return P.Dest.Width > 0 && P.Dest.Height > 0 &&
@@ -43,6 +39,21 @@ bool Shrinks(const TFitPlacement& P) {
 
 dib::TPixelRect PixelRect(const TFitRect& R) {
     return {R.Left, R.Top, R.Width, R.Height};
+}
+
+// A blank 24-bit picture to decode into, with the header the device bitmap's file has: the
+// system's copy states the size of its pixels, and the file keeps that field.
+TDIBInfos& Blank24(TLmDIB& D, int Width, int Height) {
+    D.CreateBlank(Width, Height, 24);
+    TDIBInfos& i = D.InternalDIB->Infos;
+    i.Header.biSizeImage = static_cast<std::uint32_t>(i.ImageSize);
+    return i;
+}
+
+// A JPEG loaded as LoadPicture loads it, so that the same files are refused.
+void LoadJpeg(const std::string& Name, const TExtendedSettings& X, TJPEGImage& Jpeg) {
+    Jpeg.SetAutoOrient(X.ExifOrientation);
+    Jpeg.LoadFromFile(Name);
 }
 
 // The rows of a 24-bit DIB's pixels, its top row first.
@@ -60,9 +71,7 @@ dib::TBgrSource SourceRows(TLmDIB& D) {
 void AverageInto(const dib::TBgrSource& From, const TFitRect& Dest, const TChangeSettings& S,
                  TLmDIB& Dib) {
     TLmDIB target;
-    target.CreateBlank(S.Width, S.Height, 24);
-    TDIBInfos& i = target.InternalDIB->Infos;
-    i.Header.biSizeImage = static_cast<std::uint32_t>(i.ImageSize);
+    TDIBInfos& i = Blank24(target, S.Width, S.Height);
     const auto stride = static_cast<std::ptrdiff_t>(RowStride(S.Width, 24));
     const dib::TBgrDest all = dib::BottomUpRows(i.Bits, stride, S.Width, S.Height);
     if (Dest.Width != S.Width || Dest.Height != S.Height) {
@@ -89,14 +98,9 @@ void AverageJpegInto(TJPEGImage& Jpeg, const TFitPlacement& P, const TChangeSett
                        r.Top == 0 && r.Width == S.Width && r.Height == S.Height &&
                        P.Dest == TFitRect{0, 0, S.Width, S.Height};
     TLmDIB decoded;
-    decoded.CreateBlank(size.Width, size.Height, 24);
-    TDIBInfos& i = decoded.InternalDIB->Infos;
+    TDIBInfos& i = Blank24(decoded, size.Width, size.Height);
     Jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize, {}, k);
-    if (exact) {
-        i.Header.biSizeImage = static_cast<std::uint32_t>(i.ImageSize);
-        Dib.Assign(&decoded);
-        return;
-    }
+    if (exact) return Dib.Assign(&decoded);
     AverageInto(SourceRows(decoded).Part(r.Left, r.Top, r.Width, r.Height), P.Dest, S, Dib);
 }
 
@@ -110,10 +114,8 @@ void DecodeFitted(const std::string& Name, const TChangeSettings& S, TSusiePlugI
     TBitmap target, picture;
     bool got = true;
     if (averages && IsJpegFile(Name)) {
-        // The same loading as LoadPicture's, so that the same files are refused.
         TJPEGImage jpeg;
-        jpeg.SetAutoOrient(x.ExifOrientation);
-        jpeg.LoadFromFile(Name);
+        LoadJpeg(Name, x, jpeg);
         const TFitPlacement p =
             FitPicture(jpeg.GetWidth(), jpeg.GetHeight(), S.Width, S.Height, x.FitMode);
         if (Shrinks(p)) return AverageJpegInto(jpeg, p, S, Dib);
@@ -159,11 +161,9 @@ void DecodeFitted(const std::string& Name, const TChangeSettings& S, TSusiePlugI
 void DecodeJpegDirect(const std::string& Name, const TExtendedSettings& X, TLmDIB& Dib,
                       std::optional<TLmLowHistogram>* Counted) {
     TJPEGImage jpeg;
-    jpeg.SetAutoOrient(X.ExifOrientation);
-    jpeg.LoadFromFile(Name);
+    LoadJpeg(Name, X, jpeg);
     TLmDIB decoded;
-    decoded.CreateBlank(jpeg.GetWidth(), jpeg.GetHeight(), 24);
-    TDIBInfos& i = decoded.InternalDIB->Infos;
+    TDIBInfos& i = Blank24(decoded, jpeg.GetWidth(), jpeg.GetHeight());
     TJPEGImage::TRowSink sink;
     if (Counted) {
         TLmLowHistogram& h = Counted->emplace(jpeg.GetWidth(), jpeg.GetHeight());
@@ -172,26 +172,17 @@ void DecodeJpegDirect(const std::string& Name, const TExtendedSettings& X, TLmDI
         };
     }
     jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize, sink);
-    // The system's copy states the size of its pixels; the file keeps that field.
-    i.Header.biSizeImage = static_cast<std::uint32_t>(i.ImageSize);
     Dib.Assign(&decoded);
 }
-
-} // namespace
-
-namespace {
 
 // The system's decoders straight into a 24-bit DIB, as DecodeJpegDirect does for a JPEG; false
 // when they cannot read the file.
 bool DecodeSystemDirect(const std::string& Name, COLORREF Background, TLmDIB& Dib) {
     TLmDIB decoded;
     const bool got = WicDecodeFile(Name, Background, [&decoded](int Width, int Height) {
-        decoded.CreateBlank(Width, Height, 24);
-        return decoded.InternalDIB->Infos.Bits;
+        return Blank24(decoded, Width, Height).Bits;
     });
     if (!got) return false;
-    TDIBInfos& i = decoded.InternalDIB->Infos;
-    i.Header.biSizeImage = static_cast<std::uint32_t>(i.ImageSize);
     Dib.Assign(&decoded);
     return true;
 }
@@ -220,6 +211,10 @@ void DecodeWhole(const std::string& Name, const TChangeSettings& S, TSusiePlugIn
 }
 
 } // namespace
+
+TLoadOptions LoadOptions(const TExtendedSettings& X) {
+    return {.AutoOrient = X.ExifOrientation, .SystemDecoders = X.SystemDecoders};
+}
 
 bool DisplayKeepsTrueColor() {
     const HDC screen = GetDC(nullptr);

@@ -53,9 +53,7 @@ void TLVMAIN::GetFileName(std::string& Result) {
 }
 
 bool TLVMAIN::DecodePicture(const std::string& FileName, TBitmap* Bitmap) {
-    const lv::TExtendedSettings x = GetExtendedSettings();
-    return LoadPicture(FileName, Bitmap, SusiePlugIn,
-                       {.AutoOrient = x.ExifOrientation, .SystemDecoders = x.SystemDecoders});
+    return LoadPicture(FileName, Bitmap, SusiePlugIn, lv::LoadOptions(GetExtendedSettings()));
 }
 
 bool TLVMAIN::MakeWallpaper(const std::string& Name, std::string& Wallpaper, std::string& Failure) {

@@ -9,32 +9,17 @@
 #include <memory>
 #include <utility>
 
+#include "BenchPhoto.h"
 #include "dib/LmDIBConvert.h"
 
 namespace {
 
-// Horizontal, vertical and diagonal ramps per channel, plus noise of +-8 from a fixed LCG.
 std::unique_ptr<TLmDIB> MakePhoto(int W, int H) {
     auto d = std::make_unique<TLmDIB>();
     d->SetBitCount(24);
     d->SetWidth(W);
     d->SetHeight(H);
-    const TDIBInfos& i = d->InternalDIB->Infos;
-    const std::int64_t stride = RowStride(W, 24);
-    std::uint32_t seed = 12345;
-    auto channel = [&](std::int64_t ramp) {
-        seed = seed * 1664525u + 1013904223u;
-        const std::int64_t v = ramp + static_cast<std::int64_t>(seed >> 28) - 8;
-        return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-    };
-    for (std::int64_t y = 0; y < H; ++y) {
-        std::uint8_t* p = i.Bits + y * stride;
-        for (std::int64_t x = 0; x < W; ++x, p += 3) {
-            p[0] = channel(255 * y / H);                                     // blue
-            p[1] = channel(255 * (x + y) / (W + H));                         // green
-            p[2] = channel(64 + 160 * x / W - 48 * ((x / 97 + y / 61) % 2)); // red, soft bands
-        }
-    }
+    bench::FillPhoto(d->InternalDIB->Infos.Bits, RowStride(W, 24), W, H);
     return d;
 }
 

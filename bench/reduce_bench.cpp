@@ -27,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -287,16 +288,19 @@ void BM_8To4(benchmark::State& state) {
     Reduce(state, Convert8BitRGBTo4BitRGB, Picture8(static_cast<int>(state.range(0))).Infos());
 }
 
-// The Low conversion and the cold floor in turn; the reported time is the conversion's.
-void BM_LowAgainstFloor(benchmark::State& state) {
+// The cold floor and a conversion in turn; the reported time is the conversion's. Prepare runs
+// untimed before each pair.
+template <class TPrepare, class TConvert>
+void AgainstFloor(benchmark::State& state, const TDIBInfos& src, TPrepare Prepare,
+                  TConvert Convert) {
     using Clock = std::chrono::steady_clock;
-    const TDIBInfos& src = Picture(static_cast<int>(state.range(0))).Infos();
     double low = 0, floor = 0;
     for (auto _ : state) {
+        Prepare();
         const auto t0 = Clock::now();
         FloorCold(src);
         const auto t1 = Clock::now();
-        RunOnce(ConvertTrueColorTo8BitRGBLow, src);
+        Convert();
         const auto t2 = Clock::now();
         const double l = std::chrono::duration<double>(t2 - t1).count();
         floor += std::chrono::duration<double>(t1 - t0).count();
@@ -308,35 +312,33 @@ void BM_LowAgainstFloor(benchmark::State& state) {
     state.counters["ratio"] = low / floor;
 }
 
+// The Low conversion beside the cold floor.
+void BM_LowAgainstFloor(benchmark::State& state) {
+    const TDIBInfos& src = Picture(static_cast<int>(state.range(0))).Infos();
+    AgainstFloor(state, src, [] {}, [&src] { RunOnce(ConvertTrueColorTo8BitRGBLow, src); });
+}
+
 // The Low conversion of a picture whose pixels were counted beforehand, as a JPEG change counts
 // them while it decodes: the mapping pass and the split alone. Counting is not timed, nor is
 // making the histogram, whose fresh memory then becomes the 8-bit picture (cold, as in the
-// floor). Beside it the cold floor in turn, as in BM_LowAgainstFloor.
+// floor). Beside it the cold floor, as in BM_LowAgainstFloor.
 void BM_LowCountedAgainstFloor(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     const TDIBInfos& src = Picture(static_cast<int>(state.range(0))).Infos();
     const std::int64_t stride = RowStride(src.Header.biWidth, 24);
-    double low = 0, floor = 0;
-    for (auto _ : state) {
-        TLmLowHistogram counted(src.Header.biWidth, src.Header.biHeight);
-        counted.AddRows(src.Bits, stride, src.Header.biWidth,
-                        static_cast<int>(DIBRows(src.Header)));
-        const auto t0 = Clock::now();
-        FloorCold(src);
-        const auto t1 = Clock::now();
-        TDIBInfos out;
-        ConvertTrueColorTo8BitRGBLowCounted(src, out, TStepEvent(), counted);
-        benchmark::DoNotOptimize(out.Bits);
-        ReleaseDIBInfosBits(out);
-        const auto t2 = Clock::now();
-        const double l = std::chrono::duration<double>(t2 - t1).count();
-        floor += std::chrono::duration<double>(t1 - t0).count();
-        low += l;
-        state.SetIterationTime(l);
-    }
-    SetRates(state, src);
-    state.counters["floor_ms"] = floor * 1000 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = low / floor;
+    std::optional<TLmLowHistogram> counted;
+    AgainstFloor(
+        state, src,
+        [&] {
+            counted.emplace(src.Header.biWidth, src.Header.biHeight);
+            counted->AddRows(src.Bits, stride, src.Header.biWidth,
+                             static_cast<int>(DIBRows(src.Header)));
+        },
+        [&] {
+            TDIBInfos out;
+            ConvertTrueColorTo8BitRGBLowCounted(src, out, TStepEvent(), *counted);
+            benchmark::DoNotOptimize(out.Bits);
+            ReleaseDIBInfosBits(out);
+        });
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

@@ -9,26 +9,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "BenchPhoto.h"
 #include "dib/LmDIBResample.h"
 
 namespace {
 
 std::vector<std::uint8_t> MakePhoto(int W, int H, std::int64_t Stride) {
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(Stride * H));
-    std::uint32_t seed = 12345;
-    auto channel = [&](std::int64_t ramp) {
-        seed = seed * 1664525u + 1013904223u;
-        const std::int64_t v = ramp + static_cast<std::int64_t>(seed >> 28) - 8;
-        return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-    };
-    for (std::int64_t y = 0; y < H; ++y) {
-        std::uint8_t* p = bits.data() + y * Stride;
-        for (std::int64_t x = 0; x < W; ++x, p += 3) {
-            p[0] = channel(255 * y / H);
-            p[1] = channel(255 * (x + y) / (W + H));
-            p[2] = channel(64 + 160 * x / W - 48 * ((x / 97 + y / 61) % 2));
-        }
-    }
+    bench::FillPhoto(bits.data(), Stride, W, H);
     return bits;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/Bitmap.h"
 #include "toolkit/Forms.h"
 
 namespace wt {
@@ -115,6 +116,19 @@ inline void Pump(DWORD Ms) {
         Application->ProcessMessages();
         Sleep(5);
     } while (GetTickCount() < end);
+}
+
+// The window as the screen shows it, written to a bitmap file (a Windows path).
+inline void SaveWindowShot(HWND Window, const std::string& File) {
+    RECT r;
+    GetWindowRect(Window, &r);
+    TBitmap shot;
+    shot.SetSize(r.right - r.left, r.bottom - r.top);
+    HDC screen = GetDC(nullptr);
+    BitBlt(shot.Canvas()->GetHandle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left,
+           r.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    shot.SaveToFile(File);
 }
 
 // The test program's own folder, with a trailing "\".

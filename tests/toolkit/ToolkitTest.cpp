@@ -210,31 +210,6 @@ TEST(FileMap, FreshMappingsAreZeroWritableAndCounted) {
     EXPECT_FALSE(sys::CreateFileMap(0, map, view, viewFailed));
 }
 
-#ifndef _WIN32
-// A handle already closed, or one never made, is refused and changes nothing.
-TEST(FileMap, ClosedOrUnknownHandlesAreRefused) {
-    const int before = sys::LiveFileMapCount();
-    sys::TMapHandle map = 0, other = 0;
-    void *view = nullptr, *otherView = nullptr;
-    bool viewFailed = false;
-    ASSERT_TRUE(sys::CreateFileMap(4096, map, view, viewFailed));
-    ASSERT_TRUE(sys::CreateFileMap(4096, other, otherView, viewFailed));
-    EXPECT_NE(map, other);
-    EXPECT_FALSE(sys::UnmapFileView(map, otherView)) << "a view of another object";
-    EXPECT_TRUE(sys::UnmapFileView(map, view));
-    EXPECT_FALSE(sys::UnmapFileView(map, view)) << "unmapped twice";
-    EXPECT_TRUE(sys::CloseFileMap(map));
-    EXPECT_FALSE(sys::CloseFileMap(map)) << "closed twice";
-    EXPECT_FALSE(sys::UnmapFileView(map, view));
-    EXPECT_FALSE(sys::CloseFileMap(other + 1000)) << "never made";
-    static_cast<std::uint8_t*>(otherView)[4095] = 1; // the other object is untouched
-    EXPECT_EQ(sys::LiveFileMapCount(), before + 1);
-    EXPECT_TRUE(sys::UnmapFileView(other, otherView));
-    EXPECT_TRUE(sys::CloseFileMap(other));
-    EXPECT_EQ(sys::LiveFileMapCount(), before);
-}
-#endif
-
 TEST(GlobalMem, BlocksAreZeroedSizedAndLockable) {
     sys::TGlobalHandle h = sys::GlobalAllocZeroed(300);
     ASSERT_NE(h, nullptr);

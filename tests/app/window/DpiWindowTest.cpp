@@ -172,15 +172,8 @@ TEST_F(DpiLayout, MadeAtASystemDpiOf144NothingIsClipped) {
         Form->PageControl->SetActivePage(Form->PageControl->Pages(page));
         Form->Show();
         wt::Pump(1500);
-        RECT r;
-        GetWindowRect(Form->Handle(), &r);
-        TBitmap shot;
-        shot.SetSize(r.right - r.left, r.bottom - r.top);
-        HDC screen = GetDC(nullptr);
-        BitBlt(shot.Canvas()->GetHandle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left,
-               r.top, SRCCOPY);
-        ReleaseDC(nullptr, screen);
-        shot.SaveToFile(std::string(dir) + "\\dpi144-page" + std::to_string(page + 1) + ".bmp");
+        wt::SaveWindowShot(Form->Handle(),
+                           std::string(dir) + "\\dpi144-page" + std::to_string(page + 1) + ".bmp");
     }
 }
 

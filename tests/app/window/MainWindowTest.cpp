@@ -25,14 +25,7 @@ void CALLBACK DismissMenu(HWND, UINT, UINT_PTR Id, DWORD) {
     EndMenu();
 }
 
-// Runs pending messages for a while.
-void Pump(DWORD Ms) {
-    DWORD end = GetTickCount() + Ms;
-    do {
-        Application->ProcessMessages();
-        Sleep(5);
-    } while (GetTickCount() < end);
-}
+using wt::Pump;
 
 class MainWindow : public ::testing::Test {
 protected:
@@ -412,15 +405,8 @@ TEST_F(MainWindow, Screenshots) {
         Form->PageControl->SetActivePage(Form->PageControl->Pages(page));
         Form->Show();
         Pump(1500);
-        RECT r;
-        GetWindowRect(Form->Handle(), &r);
-        TBitmap shot;
-        shot.SetSize(r.right - r.left, r.bottom - r.top);
-        HDC screen = GetDC(nullptr);
-        BitBlt(shot.Canvas()->GetHandle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left,
-               r.top, SRCCOPY);
-        ReleaseDC(nullptr, screen);
-        shot.SaveToFile(std::string(dir) + "\\page" + std::to_string(page + 1) + ".bmp");
+        wt::SaveWindowShot(Form->Handle(),
+                           std::string(dir) + "\\page" + std::to_string(page + 1) + ".bmp");
     }
 }
 
