@@ -149,6 +149,7 @@ TPictureSize Gif(TSource& S) {
     std::uint64_t pos = 13;
     if (h[10] & 0x80) pos += 3u << ((h[10] & 7) + 1);
     std::uint32_t reachWidth = 0, reachHeight = 0;
+    std::uint64_t allData = 0;
     bool frames = false;
     for (;;) {
         std::uint8_t b;
@@ -167,6 +168,7 @@ TPictureSize Gif(TSource& S) {
         ++pos; // the LZW code size
         std::uint64_t data = 0;
         const bool whole = SkipSubBlocks(S, pos, data);
+        allData += data;
         const std::uint64_t pixels = std::uint64_t{w} * ht;
         if (pixels > MaxPicturePixels) return Verdict("GIF", TPictureVerdict::TooLarge, w, ht);
         if (pixels > LzwMostPixels(data)) return Verdict("GIF", TPictureVerdict::Dishonest, w, ht);
@@ -180,8 +182,11 @@ TPictureSize Gif(TSource& S) {
     if (!frames) return {};
     TPictureSize r = Verdict("GIF", TPictureVerdict::Fits, screenWidth, screenHeight);
     if (screenWidth != 0 && screenHeight != 0) {
-        r.CanvasWidth = std::min(screenWidth, reachWidth);
-        r.CanvasHeight = std::min(screenHeight, reachHeight);
+        // A screen that all the frames' bytes could fill is kept, margins and all, as any viewer
+        // shows it; a larger one holds nothing of the file beyond where its frames reach.
+        const bool honest = std::uint64_t{screenWidth} * screenHeight <= LzwMostPixels(allData);
+        r.CanvasWidth = honest ? screenWidth : std::min(screenWidth, reachWidth);
+        r.CanvasHeight = honest ? screenHeight : std::min(screenHeight, reachHeight);
         if (std::uint64_t{r.CanvasWidth} * r.CanvasHeight > MaxPicturePixels) {
             r.Verdict = TPictureVerdict::TooLarge;
             r.Width = r.CanvasWidth, r.Height = r.CanvasHeight;

@@ -29,8 +29,8 @@ struct TPictureSize {
     const char* Format = ""; // "PNG", "GIF", "ICO", "TIFF"
     // The size declared by the picture, or by the frame or image that was refused.
     std::uint32_t Width = 0, Height = 0;
-    // A GIF's logical screen bounded by its frames: the part of it that any frame reaches, from
-    // the top-left corner. What lies beyond holds no pixel of the file.
+    // A GIF's logical screen bounded by its frames: the screen itself when the frames' bytes
+    // could fill it, else the part of it that any frame reaches, from the top-left corner.
     std::uint32_t CanvasWidth = 0, CanvasHeight = 0;
 };
 

@@ -82,15 +82,21 @@ TEST(PictureSize, AGifsLogicalScreenIsBoundedByItsFrames) {
     EXPECT_EQ(s.CanvasWidth, 1u);
     EXPECT_EQ(s.CanvasHeight, 1u);
 
-    // Frames placed inside the screen keep the room before them; past the last, nothing.
+    // On such a screen, frames placed inside keep the room before them; past the last, nothing.
     TGifFrame a, b;
     a.Left = 2, a.Top = 1, a.Width = 5, a.Height = 3;
     b.Left = 1, b.Top = 3, b.Width = 2, b.Height = 2;
-    const Bytes two = picturebytes::Gif(9, 8, {a, b});
+    const Bytes two = picturebytes::Gif(60000, 11000, {a, b});
     s = ReadPictureSize(two.data(), two.size());
     EXPECT_EQ(s.Verdict, TPictureVerdict::Fits);
     EXPECT_EQ(s.CanvasWidth, 7u);
     EXPECT_EQ(s.CanvasHeight, 5u);
+    // A screen that the frames' bytes could fill keeps its margins, as every viewer shows them.
+    const Bytes margins = picturebytes::Gif(9, 8, {a, b});
+    s = ReadPictureSize(margins.data(), margins.size());
+    EXPECT_EQ(s.Verdict, TPictureVerdict::Fits);
+    EXPECT_EQ(s.CanvasWidth, 9u);
+    EXPECT_EQ(s.CanvasHeight, 8u);
     // A frame reaching past the screen leaves the screen as it is.
     const Bytes small = picturebytes::Gif(4, 2, {a});
     s = ReadPictureSize(small.data(), small.size());
