@@ -75,8 +75,14 @@ namespace {
 // Controls of the preview's part of the dialog.
 constexpr WORD PreviewPaneId = 0x5001, PreviewSizeId = 0x5002;
 
+// Posted to the hook once the dialog is up, to bring it onto its screen.
+constexpr UINT KeepOnScreenMsg = WM_APP + 1;
+
 // The part of the dialog that the system places beside its own controls: stc32 stands for the
-// standard controls, the pane and its size line go to the right of them. Dialog units.
+// standard controls, the pane and its size line go to the right of them. Dialog units. The
+// system moves right what lies right of stc32 and down what lies below it by as much as the
+// standard controls outgrow it; stc32 spans the whole height, so the pane and its size line stay
+// at the top, beside the file list.
 class TPreviewTemplate {
 public:
     TPreviewTemplate() {
@@ -87,7 +93,7 @@ public:
         t.cy = 130;
         Put(&t, sizeof t);
         Words({0, 0, 0}); // no menu, the standard class, no title
-        Item(stc32, 0, 0, 8, 8, SS_LEFT);
+        Item(stc32, 0, 0, 8, 130, SS_LEFT);
         Item(PreviewPaneId, 12, 6, 124, 104, SS_BITMAP | SS_CENTERIMAGE | SS_SUNKEN | WS_VISIBLE);
         Item(PreviewSizeId, 12, 114, 124, 10, SS_CENTER | WS_VISIBLE);
     }
@@ -153,12 +159,17 @@ void ShowPreview(HWND Hook, TPreviewState& State, TBitmap* Picture) {
         RECT box;
         GetClientRect(pane, &box);
         int w = 0, h = 0;
-        // Inside the pane's sunken edge.
-        FitPreview(Picture->GetWidth(), Picture->GetHeight(), box.right - 2, box.bottom - 2, w, h);
+        FitPreview(Picture->GetWidth(), Picture->GetHeight(), box.right, box.bottom, w, h);
         if (w > 0 && h > 0) {
+            // The whole pane, the bands around the picture in the dialog's colour: a smaller
+            // bitmap would have the control fill them with the picture's top-left pixel.
             shown = std::make_unique<TBitmap>();
-            shown->SetSize(w, h);
-            shown->Canvas()->StretchDraw(TRect{0, 0, w, h}, Picture);
+            shown->SetSize(box.right, box.bottom);
+            TCanvas* canvas = shown->Canvas();
+            canvas->BrushColor = static_cast<TColor>(GetSysColor(COLOR_3DFACE));
+            canvas->FillRect(TRect{0, 0, box.right, box.bottom});
+            const int left = (box.right - w) / 2, top = (box.bottom - h) / 2;
+            canvas->StretchDraw(TRect{left, top, left + w, top + h}, Picture);
             // The control draws the bitmap through a device context of its own.
             shown->Dormant();
             size =
@@ -191,8 +202,27 @@ void UpdatePreview(HWND Hook, TPreviewState& State) {
     ShowPreview(Hook, State, decoded ? &picture : nullptr);
 }
 
+// The dialog moved, where it reaches past the work area of the monitor it opens on, back onto
+// it; one larger than the work area keeps its size at the area's top-left corner.
+void KeepOnScreen(HWND Dialog) {
+    RECT r;
+    MONITORINFO m{};
+    m.cbSize = sizeof m;
+    if (!GetWindowRect(Dialog, &r) ||
+        !GetMonitorInfoW(MonitorFromWindow(Dialog, MONITOR_DEFAULTTONEAREST), &m))
+        return;
+    const RECT& work = m.rcWork;
+    const int x = std::max(std::min(r.left, work.right - (r.right - r.left)), work.left);
+    const int y = std::max(std::min(r.top, work.bottom - (r.bottom - r.top)), work.top);
+    if (x != r.left || y != r.top)
+        SetWindowPos(Dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 UINT_PTR CALLBACK PreviewHook(HWND Hook, UINT Msg, WPARAM, LPARAM LParam) {
     switch (Msg) {
+    case KeepOnScreenMsg:
+        KeepOnScreen(GetParent(Hook));
+        return TRUE;
     case WM_INITDIALOG: {
         const auto* ofn = reinterpret_cast<const OPENFILENAMEA*>(LParam);
         SetWindowLongPtrA(Hook, DWLP_USER, static_cast<LONG_PTR>(ofn->lCustData));
@@ -202,6 +232,11 @@ UINT_PTR CALLBACK PreviewHook(HWND Hook, UINT Msg, WPARAM, LPARAM LParam) {
         auto* state = reinterpret_cast<TPreviewState*>(GetWindowLongPtrA(Hook, DWLP_USER));
         const auto* n = reinterpret_cast<const NMHDR*>(LParam);
         if (!state) break;
+        // Laid out now, but the system may still place it: once more when the dialog is up.
+        if (n->code == CDN_INITDONE) {
+            KeepOnScreen(GetParent(Hook));
+            PostMessageW(Hook, KeepOnScreenMsg, 0, 0);
+        }
         if (n->code == CDN_SELCHANGE) UpdatePreview(Hook, *state);
         if (n->code == CDN_FOLDERCHANGE) ShowPreview(Hook, *state, nullptr);
         break;
