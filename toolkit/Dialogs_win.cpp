@@ -82,7 +82,9 @@ constexpr UINT KeepOnScreenMsg = WM_APP + 1;
 // standard controls, the pane and its size line go to the right of them. Dialog units. The
 // system moves right what lies right of stc32 and down what lies below it by as much as the
 // standard controls outgrow it; stc32 spans the whole height, so the pane and its size line stay
-// at the top, beside the file list.
+// at the top, beside the file list, where LayBesideList then gives them the list's height. The
+// template stays lower than the standard controls (whose units may differ from ours at another
+// DPI), so that it never makes the dialog taller.
 class TPreviewTemplate {
 public:
     TPreviewTemplate() {
@@ -90,12 +92,12 @@ public:
         t.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | DS_3DLOOK | DS_CONTROL;
         t.cdit = 3;
         t.cx = 140;
-        t.cy = 130;
+        t.cy = 90;
         Put(&t, sizeof t);
         Words({0, 0, 0}); // no menu, the standard class, no title
-        Item(stc32, 0, 0, 8, 130, SS_LEFT);
-        Item(PreviewPaneId, 12, 6, 124, 104, SS_BITMAP | SS_CENTERIMAGE | SS_SUNKEN | WS_VISIBLE);
-        Item(PreviewSizeId, 12, 114, 124, 10, SS_CENTER | WS_VISIBLE);
+        Item(stc32, 0, 0, 8, 90, SS_LEFT);
+        Item(PreviewPaneId, 12, 6, 124, 70, SS_BITMAP | SS_CENTERIMAGE | SS_SUNKEN | WS_VISIBLE);
+        Item(PreviewSizeId, 12, 78, 124, 10, SS_CENTER | WS_VISIBLE);
     }
     const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(FData.data()); }
 
@@ -202,6 +204,24 @@ void UpdatePreview(HWND Hook, TPreviewState& State) {
     ShowPreview(Hook, State, decoded ? &picture : nullptr);
 }
 
+// The pane from the top of the file list down to its size line, which ends with the list.
+void LayBesideList(HWND Hook) {
+    const HWND dialog = GetParent(Hook);
+    HWND list = GetDlgItem(dialog, lst2);
+    if (!list) list = FindWindowExW(dialog, nullptr, L"SHELLDLL_DefView", nullptr);
+    const HWND pane = GetDlgItem(Hook, PreviewPaneId), size = GetDlgItem(Hook, PreviewSizeId);
+    RECT l, p, t;
+    if (!list || !pane || !size || !GetWindowRect(list, &l) || !GetWindowRect(pane, &p) ||
+        !GetWindowRect(size, &t))
+        return;
+    for (RECT* r : {&l, &p, &t}) MapWindowPoints(nullptr, Hook, reinterpret_cast<POINT*>(r), 2);
+    const int lineHeight = t.bottom - t.top, gap = std::max(2, lineHeight / 3);
+    const int paneBottom = l.bottom - lineHeight - gap;
+    if (paneBottom - l.top < lineHeight) return;
+    MoveWindow(pane, p.left, l.top, p.right - p.left, paneBottom - l.top, TRUE);
+    MoveWindow(size, t.left, paneBottom + gap, t.right - t.left, lineHeight, TRUE);
+}
+
 // The dialog moved, where it reaches past the work area of the monitor it opens on, back onto
 // it; one larger than the work area keeps its size at the area's top-left corner.
 void KeepOnScreen(HWND Dialog) {
@@ -234,6 +254,7 @@ UINT_PTR CALLBACK PreviewHook(HWND Hook, UINT Msg, WPARAM, LPARAM LParam) {
         if (!state) break;
         // Laid out now, but the system may still place it: once more when the dialog is up.
         if (n->code == CDN_INITDONE) {
+            LayBesideList(Hook);
             KeepOnScreen(GetParent(Hook));
             PostMessageW(Hook, KeepOnScreenMsg, 0, 0);
         }

@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <dlgs.h>
 
+#include "PictureBytes.h"
 #include "WindowTestSupport.h"
 #include "app/Main.h"
 #include "toolkit/Dialogs.h"
@@ -180,9 +181,12 @@ TEST(OpenDialog, ThePreviewShowsTheChosenPictureScaledWithItsSize) {
     make("small.bmp", RedBlueBitmap(8, 6));     // smaller: shown as it is
     make("broken.bmp", "BM not a bitmap at all");
     make("strange.zzz", "nothing decodes this");
+    // A PNG declaring 20000 x 20000 in a few bytes: refused at once, shown as no picture.
+    const picturebytes::Bytes bomb = picturebytes::PngWithData(20000, 20000, {0, 0, 0, 0});
+    make("zbomb.png", std::string(bomb.begin(), bomb.end()));
 
     Drive d;
-    d.Stems = {"wide", "broken", "small", "strange"};
+    d.Stems = {"wide", "broken", "small", "strange", "zbomb"};
     GDrive = &d;
     form->OpenDialog->InitialDir = folder;
     form->OpenDialog->Filter = "all|*.*";
@@ -193,7 +197,7 @@ TEST(OpenDialog, ThePreviewShowsTheChosenPictureScaledWithItsSize) {
     ASSERT_TRUE(d.Found) << "no dialog with a file list and a preview pane";
     EXPECT_TRUE(d.ReadOnlyHidden);
     EXPECT_TRUE(d.MultiSelect);
-    ASSERT_EQ(d.Seen.size(), 4u);
+    ASSERT_EQ(d.Seen.size(), 5u);
     const Seen &wide = d.Seen[0], &broken = d.Seen[1], &small = d.Seen[2], &strange = d.Seen[3];
     EXPECT_EQ(wide.Stem, "wide");
     ASSERT_TRUE(wide.Picture);
@@ -222,6 +226,10 @@ TEST(OpenDialog, ThePreviewShowsTheChosenPictureScaledWithItsSize) {
     EXPECT_EQ(strange.Stem, "strange");
     EXPECT_FALSE(strange.Picture);
     EXPECT_EQ(strange.SizeText, "");
+
+    EXPECT_EQ(d.Seen[4].Stem, "zbomb");
+    EXPECT_FALSE(d.Seen[4].Picture);
+    EXPECT_EQ(d.Seen[4].SizeText, "");
 
     // Neither the broken bitmap nor the unknown file came up as an error.
     EXPECT_TRUE(wt::Errors().empty()) << wt::Errors()[0];
