@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <dlgs.h>
 
@@ -209,13 +210,26 @@ void LayBesideList(HWND Hook) {
     const HWND dialog = GetParent(Hook);
     HWND list = GetDlgItem(dialog, lst2);
     if (!list) list = FindWindowExW(dialog, nullptr, L"SHELLDLL_DefView", nullptr);
+    // The list inside the shell's view, where the view is larger than what it shows.
+    if (HWND inner = list ? FindWindowExW(list, nullptr, WC_LISTVIEWW, nullptr) : nullptr)
+        list = inner;
     const HWND pane = GetDlgItem(Hook, PreviewPaneId), size = GetDlgItem(Hook, PreviewSizeId);
     RECT l, p, t;
     if (!list || !pane || !size || !GetWindowRect(list, &l) || !GetWindowRect(pane, &p) ||
         !GetWindowRect(size, &t))
         return;
     for (RECT* r : {&l, &p, &t}) MapWindowPoints(nullptr, Hook, reinterpret_cast<POINT*>(r), 2);
-    const int lineHeight = t.bottom - t.top, gap = std::max(2, lineHeight / 3);
+    // One line of the control's own font: the template's units may be another font's.
+    int lineHeight = t.bottom - t.top;
+    if (HDC dc = GetDC(size)) {
+        const HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(size, WM_GETFONT, 0, 0)));
+        TEXTMETRICW m{};
+        if (GetTextMetricsW(dc, &m)) lineHeight = m.tmHeight + 2;
+        SelectObject(dc, old);
+        ReleaseDC(size, dc);
+    }
+    const int gap = std::max(2, lineHeight / 3);
     const int paneBottom = l.bottom - lineHeight - gap;
     if (paneBottom - l.top < lineHeight) return;
     MoveWindow(pane, p.left, l.top, p.right - p.left, paneBottom - l.top, TRUE);
@@ -241,8 +255,12 @@ void KeepOnScreen(HWND Dialog) {
 UINT_PTR CALLBACK PreviewHook(HWND Hook, UINT Msg, WPARAM, LPARAM LParam) {
     switch (Msg) {
     case KeepOnScreenMsg:
+        LayBesideList(Hook);
         KeepOnScreen(GetParent(Hook));
         return TRUE;
+    case WM_SIZE: // the dialog sized by the system, or by the user: the list grew or shrank
+        LayBesideList(Hook);
+        break;
     case WM_INITDIALOG: {
         const auto* ofn = reinterpret_cast<const OPENFILENAMEA*>(LParam);
         SetWindowLongPtrA(Hook, DWLP_USER, static_cast<LONG_PTR>(ofn->lCustData));
