@@ -1,6 +1,7 @@
 #include "toolkit/PictureSize.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
