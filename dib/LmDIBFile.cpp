@@ -223,14 +223,24 @@ void TLmInternalDIB::LoadFromStream(TStream& Stream) {
         const bool rle = h.biCompression == biRLE8 || h.biCompression == biRLE4;
         if (h.biCompression == biRGB && dataSize < L.ImageSize) {
             // A declared size too small for the rows (0 included) is common and harmless when
-            // the rows are there: the rows decide. Short data is refused rather than padded, since padding
-            // would let a few bytes claim a buffer of up to 2 GiB and show the missing rows black.
+            // the rows are there: the rows decide. Short data is refused rather than padded, since
+            // padding would let a few bytes claim a buffer of up to 2 GiB and show the missing rows
+            // black.
             if (Stream.Remaining() < L.ImageSize) throw ELmDIBInvalidDIB(InvalidImageSize);
             dataSize = L.ImageSize;
-        } else if (rle && dataSize > 0 &&
-                   !tk::RleCanFill(static_cast<std::uint64_t>(dataSize), L.Width, L.Rows)) {
+        } else if (rle) {
+            // The same for run-length data, which state their own length in biSizeImage; data
+            // that state none run to the end of the file. What the file lacks is refused.
+            const std::int64_t stated = h.biSizeImage;
+            if (stated > 0 && dataSize < stated && Stream.Remaining() >= stated) {
+                dataSize = stated;
+            } else if (dataSize <= 0) {
+                if (stated > 0 || Stream.Remaining() <= 0) throw ELmDIBInvalidDIB(InvalidImageSize);
+                dataSize = Stream.Remaining();
+            }
             // Refused now, while it is a few bytes: unpacking it later would claim the picture.
-            throw ELmDIBInvalidDIB(InvalidImageSize);
+            if (!tk::RleCanFill(static_cast<std::uint64_t>(dataSize), L.Width, L.Rows))
+                throw ELmDIBInvalidDIB(InvalidImageSize);
         }
         if (dataSize > 0) NeedInStream(Stream, dataSize);
         NewDIBInfosBits(R, dataSize);

@@ -6,6 +6,7 @@
 
 #include "BmpFixture.h"
 #include "JpegFixture.h"
+#include "PictureBytes.h"
 
 using namespace fixture;
 
@@ -21,6 +22,24 @@ int main(int argc, char** argv) {
     // The Exif reader's fuzzer: APP1 blocks in both byte orders, one with several tags. The
     // JPEG fuzzer: small files of each kind, turned by their Exif blocks.
     const bool exif = target.find("exif") != std::string::npos;
+    // The picture header reader: GIFs of one and two frames, honest and short PNGs.
+    if (target.find("picture_size") != std::string::npos) {
+        picturebytes::TGifFrame a, b;
+        a.Width = 3, a.Height = 2, a.Indices = {0, 1, 2, 3, 2, 1};
+        b.Left = 2, b.Top = 1;
+        const std::vector<Bytes> files = {
+            picturebytes::Gif(60000, 11000, {b}), picturebytes::Gif(5, 4, {a, b}),
+            picturebytes::PngBlack(40, 30), picturebytes::PngWithData(16000, 16000, Bytes(64, 0))};
+        int n = 0;
+        for (const Bytes& f : files) {
+            const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n++);
+            FILE* out = std::fopen(name.c_str(), "wb");
+            if (!out) return 1;
+            std::fwrite(f.data(), 1, f.size(), out);
+            std::fclose(out);
+        }
+        return 0;
+    }
     if (exif || target.find("jpeg") != std::string::npos) {
         auto photo = [](J_COLOR_SPACE Space, bool Progressive, Bytes Exif) {
             jpegfixture::Options o{Space, Progressive, 75};

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <dlgs.h>
 
@@ -75,8 +76,16 @@ namespace {
 // Controls of the preview's part of the dialog.
 constexpr WORD PreviewPaneId = 0x5001, PreviewSizeId = 0x5002;
 
+// Posted to the hook once the dialog is up, to bring it onto its screen.
+constexpr UINT KeepOnScreenMsg = WM_APP + 1;
+
 // The part of the dialog that the system places beside its own controls: stc32 stands for the
-// standard controls, the pane and its size line go to the right of them. Dialog units.
+// standard controls, the pane and its size line go to the right of them. Dialog units. The
+// system moves right what lies right of stc32 and down what lies below it by as much as the
+// standard controls outgrow it; stc32 spans the whole height, so the pane and its size line stay
+// at the top, beside the file list, where LayBesideList then gives them the list's height. The
+// template stays lower than the standard controls (whose units may differ from ours at another
+// DPI), so that it never makes the dialog taller.
 class TPreviewTemplate {
 public:
     TPreviewTemplate() {
@@ -84,12 +93,12 @@ public:
         t.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | DS_3DLOOK | DS_CONTROL;
         t.cdit = 3;
         t.cx = 140;
-        t.cy = 130;
+        t.cy = 90;
         Put(&t, sizeof t);
         Words({0, 0, 0}); // no menu, the standard class, no title
-        Item(stc32, 0, 0, 8, 8, SS_LEFT);
-        Item(PreviewPaneId, 12, 6, 124, 104, SS_BITMAP | SS_CENTERIMAGE | SS_SUNKEN | WS_VISIBLE);
-        Item(PreviewSizeId, 12, 114, 124, 10, SS_CENTER | WS_VISIBLE);
+        Item(stc32, 0, 0, 8, 90, SS_LEFT);
+        Item(PreviewPaneId, 12, 6, 124, 70, SS_BITMAP | SS_CENTERIMAGE | SS_SUNKEN | WS_VISIBLE);
+        Item(PreviewSizeId, 12, 78, 124, 10, SS_CENTER | WS_VISIBLE);
     }
     const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(FData.data()); }
 
@@ -153,12 +162,17 @@ void ShowPreview(HWND Hook, TPreviewState& State, TBitmap* Picture) {
         RECT box;
         GetClientRect(pane, &box);
         int w = 0, h = 0;
-        // Inside the pane's sunken edge.
-        FitPreview(Picture->GetWidth(), Picture->GetHeight(), box.right - 2, box.bottom - 2, w, h);
+        FitPreview(Picture->GetWidth(), Picture->GetHeight(), box.right, box.bottom, w, h);
         if (w > 0 && h > 0) {
+            // The whole pane, the bands around the picture in the dialog's colour: a smaller
+            // bitmap would have the control fill them with the picture's top-left pixel.
             shown = std::make_unique<TBitmap>();
-            shown->SetSize(w, h);
-            shown->Canvas()->StretchDraw(TRect{0, 0, w, h}, Picture);
+            shown->SetSize(box.right, box.bottom);
+            TCanvas* canvas = shown->Canvas();
+            canvas->BrushColor = static_cast<TColor>(GetSysColor(COLOR_3DFACE));
+            canvas->FillRect(TRect{0, 0, box.right, box.bottom});
+            const int left = (box.right - w) / 2, top = (box.bottom - h) / 2;
+            canvas->StretchDraw(TRect{left, top, left + w, top + h}, Picture);
             // The control draws the bitmap through a device context of its own.
             shown->Dormant();
             size =
@@ -191,8 +205,62 @@ void UpdatePreview(HWND Hook, TPreviewState& State) {
     ShowPreview(Hook, State, decoded ? &picture : nullptr);
 }
 
+// The pane from the top of the file list down to its size line, which ends with the list.
+void LayBesideList(HWND Hook) {
+    const HWND dialog = GetParent(Hook);
+    HWND list = GetDlgItem(dialog, lst2);
+    if (!list) list = FindWindowExW(dialog, nullptr, L"SHELLDLL_DefView", nullptr);
+    // The list inside the shell's view, where the view is larger than what it shows.
+    if (HWND inner = list ? FindWindowExW(list, nullptr, WC_LISTVIEWW, nullptr) : nullptr)
+        list = inner;
+    const HWND pane = GetDlgItem(Hook, PreviewPaneId), size = GetDlgItem(Hook, PreviewSizeId);
+    RECT l, p, t;
+    if (!list || !pane || !size || !GetWindowRect(list, &l) || !GetWindowRect(pane, &p) ||
+        !GetWindowRect(size, &t))
+        return;
+    for (RECT* r : {&l, &p, &t}) MapWindowPoints(nullptr, Hook, reinterpret_cast<POINT*>(r), 2);
+    // One line of the control's own font: the template's units may be another font's.
+    int lineHeight = t.bottom - t.top;
+    if (HDC dc = GetDC(size)) {
+        const HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(size, WM_GETFONT, 0, 0)));
+        TEXTMETRICW m{};
+        if (GetTextMetricsW(dc, &m)) lineHeight = m.tmHeight + 2;
+        SelectObject(dc, old);
+        ReleaseDC(size, dc);
+    }
+    const int gap = std::max(2, lineHeight / 3);
+    const int paneBottom = l.bottom - lineHeight - gap;
+    if (paneBottom - l.top < lineHeight) return;
+    MoveWindow(pane, p.left, l.top, p.right - p.left, paneBottom - l.top, TRUE);
+    MoveWindow(size, t.left, paneBottom + gap, t.right - t.left, lineHeight, TRUE);
+}
+
+// The dialog moved, where it reaches past the work area of the monitor it opens on, back onto
+// it; one larger than the work area keeps its size at the area's top-left corner.
+void KeepOnScreen(HWND Dialog) {
+    RECT r;
+    MONITORINFO m{};
+    m.cbSize = sizeof m;
+    if (!GetWindowRect(Dialog, &r) ||
+        !GetMonitorInfoW(MonitorFromWindow(Dialog, MONITOR_DEFAULTTONEAREST), &m))
+        return;
+    const RECT& work = m.rcWork;
+    const int x = std::max(std::min(r.left, work.right - (r.right - r.left)), work.left);
+    const int y = std::max(std::min(r.top, work.bottom - (r.bottom - r.top)), work.top);
+    if (x != r.left || y != r.top)
+        SetWindowPos(Dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 UINT_PTR CALLBACK PreviewHook(HWND Hook, UINT Msg, WPARAM, LPARAM LParam) {
     switch (Msg) {
+    case KeepOnScreenMsg:
+        LayBesideList(Hook);
+        KeepOnScreen(GetParent(Hook));
+        return TRUE;
+    case WM_SIZE: // the dialog sized by the system, or by the user: the list grew or shrank
+        LayBesideList(Hook);
+        break;
     case WM_INITDIALOG: {
         const auto* ofn = reinterpret_cast<const OPENFILENAMEA*>(LParam);
         SetWindowLongPtrA(Hook, DWLP_USER, static_cast<LONG_PTR>(ofn->lCustData));
@@ -202,6 +270,12 @@ UINT_PTR CALLBACK PreviewHook(HWND Hook, UINT Msg, WPARAM, LPARAM LParam) {
         auto* state = reinterpret_cast<TPreviewState*>(GetWindowLongPtrA(Hook, DWLP_USER));
         const auto* n = reinterpret_cast<const NMHDR*>(LParam);
         if (!state) break;
+        // Laid out now, but the system may still place it: once more when the dialog is up.
+        if (n->code == CDN_INITDONE) {
+            LayBesideList(Hook);
+            KeepOnScreen(GetParent(Hook));
+            PostMessageW(Hook, KeepOnScreenMsg, 0, 0);
+        }
         if (n->code == CDN_SELCHANGE) UpdatePreview(Hook, *state);
         if (n->code == CDN_FOLDERCHANGE) ShowPreview(Hook, *state, nullptr);
         break;

@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "sys/File.h"
 #include "toolkit/Bitmap.h"
+#include "toolkit/PictureSize.h"
 #include "toolkit/SafeSize.h"
+#include "toolkit/SysUtils.h"
 #include "toolkit/Text.h"
 
 namespace {
@@ -87,7 +90,7 @@ struct TPlacement {
 };
 
 TPlacement PlacementOf(IWICBitmapDecoder* Decoder, IWICBitmapFrameDecode* Frame, UINT Width,
-                       UINT Height) {
+                       UINT Height, const tk::TPictureSize& Declared) {
     TPlacement p{Width, Height};
     GUID container{};
     if (FAILED(Decoder->GetContainerFormat(&container)) ||
@@ -102,6 +105,12 @@ TPlacement PlacementOf(IWICBitmapDecoder* Decoder, IWICBitmapFrameDecode* Frame,
     if (SUCCEEDED(Frame->GetMetadataQueryReader(local.Put()))) {
         MetadataWord(local.Get(), L"/imgdesc/Left", left);
         MetadataWord(local.Get(), L"/imgdesc/Top", top);
+    }
+    // Beyond where its frames reach, a logical screen holds nothing of the file: a few bytes
+    // may claim one of gigabytes around a single pixel.
+    if (Declared.CanvasWidth != 0 && Declared.CanvasHeight != 0) {
+        w = std::min<UINT>(w, Declared.CanvasWidth);
+        h = std::min<UINT>(h, Declared.CanvasHeight);
     }
     return {w, h, left, top};
 }
@@ -124,10 +133,43 @@ UINT IconFrame(IWICBitmapDecoder* Decoder, UINT Frames) {
     return best;
 }
 
+// Refuses a picture of more pixels than we read, whatever format the decoder found.
+void CheckPixels(UINT Width, UINT Height) {
+    if (std::uint64_t{Width} * Height > tk::MaxPicturePixels) {
+        tk::TPictureSize s;
+        s.Verdict = tk::TPictureVerdict::TooLarge;
+        s.Width = Width, s.Height = Height;
+        throw EInvalidGraphic(tk::PictureSizeError(s));
+    }
+}
+
+// What the file's own headers declare, refused when too large or dishonest, before any decoder
+// of the system opens the file: some decode the whole picture, or every frame, as they open it.
+tk::TPictureSize CheckDeclared(const tk::TPictureSize& Size) {
+    if (Size.Verdict == tk::TPictureVerdict::TooLarge ||
+        Size.Verdict == tk::TPictureVerdict::Dishonest)
+        throw EInvalidGraphic(tk::PictureSizeError(Size));
+    return Size;
+}
+
+tk::TPictureSize CheckDeclared(const std::string& FileName) {
+    sys::TFile file;
+    if (FileName.empty() || !file.Open(FileName, sys::TFile::Mode::Read)) return {};
+    const tk::TReadAt read = [&file](std::uint64_t Offset, void* Buffer, std::size_t Count) {
+        if (Offset > static_cast<std::uint64_t>(INT64_MAX) ||
+            file.Seek(static_cast<std::int64_t>(Offset), 0) < 0)
+            return std::size_t{0};
+        const std::int64_t n = file.Read(Buffer, static_cast<std::int64_t>(Count));
+        return n > 0 ? static_cast<std::size_t>(n) : std::size_t{0};
+    };
+    return CheckDeclared(tk::ReadPictureSize(read));
+}
+
 // The chosen frame of the decoder into the buffer that Allocate gives for the picture's size.
 // Nothing is asked of Allocate before the frame's size has been checked; false when a step
 // fails, the buffer's contents then undefined.
-bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, COLORREF Background,
+bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder,
+                 const tk::TPictureSize& Declared, COLORREF Background,
                  const TWicAllocate& Allocate) {
     UINT frames = 0;
     if (FAILED(Decoder->GetFrameCount(&frames)) || frames == 0) return false;
@@ -136,8 +178,10 @@ bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, COLORR
     UINT frameWidth = 0, frameHeight = 0;
     if (FAILED(frame->GetSize(&frameWidth, &frameHeight)) || frameWidth == 0 || frameHeight == 0)
         return false;
-    const TPlacement place = PlacementOf(Decoder, frame.Get(), frameWidth, frameHeight);
+    CheckPixels(frameWidth, frameHeight);
+    const TPlacement place = PlacementOf(Decoder, frame.Get(), frameWidth, frameHeight, Declared);
     const UINT width = place.Width, height = place.Height;
+    CheckPixels(width, height);
     // The part of the frame inside the picture (a frame may reach past the logical screen).
     const UINT shownWidth = place.Left < width ? std::min(frameWidth, width - place.Left) : 0;
     const UINT shownHeight =
@@ -200,8 +244,8 @@ bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, COLORR
 }
 
 // The picture into a 24-bit section that Bitmap adopts once the whole picture is in.
-bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, TBitmap* Bitmap,
-                 COLORREF Background) {
+bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder,
+                 const tk::TPictureSize& Declared, TBitmap* Bitmap, COLORREF Background) {
     TGdiBitmap section;
     const auto allocate = [&section](int Width, int Height) -> std::uint8_t* {
         BITMAPINFO info{};
@@ -215,7 +259,7 @@ bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder, TBitma
         section.Reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
         return static_cast<std::uint8_t*>(bits);
     };
-    if (!DecodeFrame(Factory, Decoder, Background, allocate)) return false;
+    if (!DecodeFrame(Factory, Decoder, Declared, Background, allocate)) return false;
     GdiFlush(); // the section's bits are ours to write only until GDI uses the bitmap
     Bitmap->SetPalette(nullptr);
     Bitmap->SetHandle(section.Release());
@@ -254,25 +298,28 @@ std::wstring LowerAscii(std::wstring S) {
 
 bool WicLoadFromFile(const std::string& FileName, TBitmap* Bitmap, COLORREF Background) {
     if (!Bitmap) return false;
+    const tk::TPictureSize declared = CheckDeclared(FileName);
     TComApartment apartment;
     TComRef<IWICImagingFactory> factory;
     TComRef<IWICBitmapDecoder> decoder;
     return OpenFile(FileName, factory, decoder) &&
-           DecodeFrame(factory.Get(), decoder.Get(), Bitmap, Background);
+           DecodeFrame(factory.Get(), decoder.Get(), declared, Bitmap, Background);
 }
 
 bool WicDecodeFile(const std::string& FileName, COLORREF Background, const TWicAllocate& Allocate) {
     if (!Allocate) return false;
+    const tk::TPictureSize declared = CheckDeclared(FileName);
     TComApartment apartment;
     TComRef<IWICImagingFactory> factory;
     TComRef<IWICBitmapDecoder> decoder;
     return OpenFile(FileName, factory, decoder) &&
-           DecodeFrame(factory.Get(), decoder.Get(), Background, Allocate);
+           DecodeFrame(factory.Get(), decoder.Get(), declared, Background, Allocate);
 }
 
 bool WicLoadFromMemory(const void* Data, std::size_t Count, TBitmap* Bitmap, COLORREF Background) {
     const std::uint64_t count = Count; // a stream over memory holds at most 32 bits of bytes
     if (!Bitmap || !Data || count == 0 || count > MAXDWORD) return false;
+    const tk::TPictureSize declared = CheckDeclared(tk::ReadPictureSize(Data, Count));
     TComApartment apartment;
     TComRef<IWICImagingFactory> factory;
     if (!MakeFactory(factory)) return false;
@@ -286,7 +333,7 @@ bool WicLoadFromMemory(const void* Data, std::size_t Count, TBitmap* Bitmap, COL
     if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr,
                                                 WICDecodeMetadataCacheOnDemand, decoder.Put())))
         return false;
-    return DecodeFrame(factory.Get(), decoder.Get(), Bitmap, Background);
+    return DecodeFrame(factory.Get(), decoder.Get(), declared, Bitmap, Background);
 }
 
 std::string WicFilePatterns() {

@@ -426,6 +426,59 @@ TEST(BitmapFile, DeclaredSizeOfNothingLoadsTheRowsThatFollow) {
     dibtest::ExpectDefault(d);
 }
 
+TEST(BitmapFile, RunLengthDataWithADeclaredSizeTooSmallLoadWhenTheyAreThere) {
+    // 5 x 2, four of colour 1 and one of 2, end of line, then 1 2 1 2 1 literally, end of bitmap.
+    Info rle8;
+    rle8.width = 5, rle8.height = 2, rle8.compression = 1, rle8.clrUsed = 3;
+    rle8.table = Table(3);
+    rle8.pixels = {4, 1, 1, 2, 0, 0, 0, 5, 1, 2, 1, 2, 1, 0, 0, 1};
+    rle8.sizeImage = static_cast<std::uint32_t>(rle8.pixels.size());
+    Info rle4 = rle8;
+    rle4.bitCount = 4, rle4.compression = 2;
+    rle4.pixels = {4, 0x11, 1, 0x22, 0, 0, 0, 5, 0x12, 0x12, 0x10, 0, 0, 1}; // padded to a word
+    rle4.sizeImage = static_cast<std::uint32_t>(rle4.pixels.size());
+    Info unstated = rle8; // no size of its own either: the data run to the end of the file
+    unstated.sizeImage = 0;
+    const std::int64_t head = 54 + 12;
+    struct Case {
+        const char* name;
+        const Info& info;
+        std::int64_t declared;
+    } cases[] = {
+        {"RLE8, file size 0", rle8, 0},
+        {"RLE8, no data", rle8, head},
+        {"RLE8, cut inside the data", rle8, head + 5},
+        {"RLE4, file size 0", rle4, 0},
+        {"RLE4, no data", rle4, head},
+        {"RLE8 without biSizeImage", unstated, 0},
+    };
+    for (const Case& c : cases) {
+        TLmDIB d;
+        ASSERT_NO_THROW(Load(d, c.info.File(c.declared))) << c.name;
+        const TDIBInfos& i = d.InternalDIB->Infos;
+        ASSERT_EQ(i.ImageSize, static_cast<std::int64_t>(c.info.pixels.size())) << c.name;
+        EXPECT_EQ(std::memcmp(i.Bits, c.info.pixels.data(), c.info.pixels.size()), 0) << c.name;
+        EXPECT_EQ(Save(d), c.info.File()) << c.name; // written back with its true size
+        d.SetPixelFormat(lmpf8Bit);
+        EXPECT_EQ(*Pixel(d, 0, 4), 2) << c.name;
+        EXPECT_EQ(*Pixel(d, 1, 3), 2) << c.name;
+    }
+
+    // Data the file does not hold are still refused, before a buffer is made.
+    const int maps = sys::LiveFileMapCount();
+    Bytes cut = rle8.File(0);
+    cut.resize(cut.size() - 3);
+    Bytes none = unstated.File(0);
+    none.resize(none.size() - unstated.pixels.size());
+    for (const Bytes& f : {cut, none}) {
+        TLmDIB d;
+        ExpectRaises<ELmDIBInvalidDIB>([&] { Load(d, f); },
+                                       "TLmInternalDIB.LoadFromStream: Invalid Image Size");
+        dibtest::ExpectDefault(d);
+    }
+    EXPECT_EQ(sys::LiveFileMapCount(), maps);
+}
+
 TEST(BitmapFile, SavedBlankPictureReadsBackTheSame) {
     TLmDIB d;
     d.SetBitCount(4);

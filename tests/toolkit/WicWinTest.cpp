@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "PictureBytes.h"
+#include "TestFolder.h"
 #include "WicFixture.h"
 #include "WinTestSupport.h"
 #include "app/LoadPicture.h"
-#include "TestFolder.h"
+#include "toolkit/SysUtils.h"
 #include "toolkit/WicDecoder.h"
 
 namespace {
@@ -203,7 +205,6 @@ TEST(Wic, BadInputGivesFalseAndKeepsThePicture) {
         {"truncated tiff", half(tiff)},
         {"tiff whose pixel rows lie outside the file", tiffOutside},
         {"png signature only", Bytes(png.begin(), png.begin() + 8)},
-        {"png claiming 1 << 30 square", PngClaiming(1u << 30, 1u << 30)},
         {"png claiming 0 x 5", PngClaiming(0, 5)},
         {"gif header and junk", {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0xF7, 1, 2}},
         {"not a picture", Bytes(100, 0x5A)},
@@ -221,6 +222,109 @@ TEST(Wic, BadInputGivesFalseAndKeepsThePicture) {
     EXPECT_FALSE(WicLoadFromMemory(png.data(), png.size(), nullptr, Back));
     EXPECT_FALSE(WicLoadFromFile("", &b, Back));
     EXPECT_TRUE(b.GetEmpty());
+}
+
+// The message a refused picture raises, or "" when it raises none.
+template <class F> std::string Refusal(F Call) {
+    try {
+        Call();
+    } catch (const EInvalidGraphic& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+TEST(Wic, PicturesThatClaimTooMuchAreRefusedBeforeTheDecoderOpensThem) {
+    const Bytes pngBomb = picturebytes::PngWithData(20000, 20000, Bytes(1200000, 0));
+    Bytes pngShort = picturebytes::PngWithData(16000, 16000, Bytes(100, 0));
+    Bytes iconBomb = Icon({{1, 1, {Green}}});
+    // The icon's only image replaced by a PNG that claims 30000 x 30000.
+    const Bytes inner = picturebytes::PngWithData(30000, 30000, Bytes(16, 0));
+    iconBomb.resize(22);
+    iconBomb.insert(iconBomb.end(), inner.begin(), inner.end());
+    iconBomb[14] = static_cast<unsigned char>(inner.size()), iconBomb[15] = 0;
+    const struct {
+        const char* Name;
+        Bytes Data;
+        const char* Message;
+    } cases[] = {
+        {"png of 20000 x 20000 in 1.2 MB", pngBomb,
+         "Picture too large: 20000 x 20000 pixels (PNG); at most 268,435,456 pixels are read"},
+        {"png claiming 1 << 30 square", PngClaiming(1u << 30, 1u << 30),
+         "Picture too large: 1073741824 x 1073741824 pixels (PNG); at most 268,435,456 pixels "
+         "are read"},
+        {"png of 16000 x 16000 in 100 bytes", pngShort,
+         "Picture damaged: its file is too short for 16000 x 16000 pixels (PNG)"},
+        {"a pixel far out on a screen of 60000 x 11000",
+         picturebytes::Gif(60000, 11000, {{59999, 10999, 1, 1, {}}}),
+         "Picture too large: 60000 x 11000 pixels (GIF); at most 268,435,456 pixels are read"},
+        {"icon holding a png of 30000 x 30000", iconBomb,
+         "Picture too large: 30000 x 30000 pixels (ICO); at most 268,435,456 pixels are read"},
+    };
+    testfolder::TTempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBitmap b;
+        b.SetSize(4, 4);
+        EXPECT_EQ(Refusal([&] { WicLoadFromMemory(c.Data.data(), c.Data.size(), &b, Back); }),
+                  c.Message);
+        dir.Write("bomb.png", c.Data);
+        EXPECT_EQ(Refusal([&] { WicLoadFromFile(dir.Path() + "bomb.png", &b, Back); }), c.Message);
+        bool asked = false;
+        EXPECT_EQ(Refusal([&] {
+                      WicDecodeFile(dir.Path() + "bomb.png", Back, [&](int, int) {
+                          asked = true;
+                          return nullptr;
+                      });
+                  }),
+                  c.Message);
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(b.GetWidth(), 4);
+        EXPECT_EQ(b.GetHeight(), 4);
+    }
+}
+
+TEST(Wic, AGifIsShownAsFarAsItsFramesReach) {
+    // A few dozen bytes claiming a logical screen of 60000 x 11000 (2 GB at 24 bits) around one
+    // green pixel: the picture is that pixel, with the room before it. (A screen its frames'
+    // bytes could fill keeps its margins: "gif frame inside its screen" above.)
+    const struct {
+        const char* Name;
+        Bytes Data;
+        TFrame Shown;
+    } cases[] = {
+        {"one pixel on 60000 x 11000",
+         picturebytes::Gif(60000, 11000, {{0, 0, 1, 1, {2}}}),
+         {1, 1, {Green}}},
+        {"one pixel on 300 x 200",
+         picturebytes::Gif(300, 200, {{0, 0, 1, 1, {2}}}),
+         {1, 1, {Green}}},
+        {"a pixel at (2, 1) of 60000 x 11000",
+         picturebytes::Gif(60000, 11000, {{2, 1, 1, 1, {1}}}),
+         {3, 2, {Clear, Clear, Clear, Clear, Clear, Blue}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBitmap b;
+        ASSERT_TRUE(WicLoadFromMemory(c.Data.data(), c.Data.size(), &b, Back));
+        ExpectPicture(b, c.Shown);
+    }
+}
+
+TEST(Wic, AnHonestPictureOf100MegapixelsStillLoads) {
+    testfolder::TTempDir dir;
+    dir.Write("large.png", picturebytes::PngBlack(10000, 10000));
+    std::vector<std::uint8_t> bits;
+    int width = 0, height = 0;
+    ASSERT_TRUE(WicDecodeFile(dir.Path() + "large.png", Back, [&](int W, int H) {
+        width = W, height = H;
+        bits.assign(static_cast<std::size_t>((W * 3 + 3) & ~3) * H, 0xAB);
+        return bits.data();
+    }));
+    EXPECT_EQ(width, 10000);
+    EXPECT_EQ(height, 10000);
+    for (std::size_t at : {std::size_t{0}, bits.size() / 2, bits.size() - 4})
+        EXPECT_EQ(bits[at], 0) << at;
 }
 
 TEST(Wic, FilesByAnsiNameAndThroughThePictureLoader) {

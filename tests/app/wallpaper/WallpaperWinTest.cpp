@@ -13,6 +13,7 @@
 
 #include "BmpFixture.h"
 #include "JpegFixture.h"
+#include "PictureBytes.h"
 #include "TestFolder.h"
 #include "WicFixture.h"
 #include "app/Change.h"
@@ -529,6 +530,50 @@ TEST_F(WallpaperChange, PreviewShowsTheClickedEntry) {
     Form->ListBox->SetItemIndex(0);
     Form->ListBoxClick(nullptr);
     EXPECT_FALSE(Form->LMImage->GetVisible());
+}
+
+TEST_F(WallpaperChange, PictureBombsForTheSystemsDecodersAreRefusedAndKeepTheWallpaperFile) {
+    // 1.2 MB declaring 20000 x 20000, and a pixel placed far out on a screen of 60000 x 11000:
+    // refused with their size before any decoder opens them, with or without a forced size; the
+    // preview raises the same.
+    const std::string bombs[] = {
+        Pictures->Put("bomb.png", picturebytes::PngWithData(20000, 20000, Bytes(1200000, 0))),
+        Pictures->Put("bomb.gif", picturebytes::Gif(60000, 11000, {{59999, 10999, 1, 1, {}}}))};
+    const char* const messages[] = {
+        "Picture too large: 20000 x 20000 pixels (PNG); at most 268,435,456 pixels are read",
+        "Picture too large: 60000 x 11000 pixels (GIF); at most 268,435,456 pixels are read"};
+    EXPECT_EQ(Change(Pictures->Jpeg, false, false), TempPath());
+    const auto before = testfolder::ReadBytes(TempPath());
+    ASSERT_FALSE(before.empty());
+    for (int k = 0; k < 2; ++k) {
+        for (bool force : {false, true}) {
+            std::string message;
+            try {
+                Change(bombs[k], force, false, 40, 30);
+            } catch (const EInvalidGraphic& e) {
+                message = e.Message();
+            }
+            EXPECT_EQ(message, messages[k]) << bombs[k] << force;
+            EXPECT_EQ(testfolder::ReadBytes(TempPath()), before) << bombs[k] << force;
+        }
+        TStrings& items = Form->ListBox->Items();
+        items.Clear();
+        items.Add(bombs[k]);
+        Form->ListBox->SetSelected(0, true);
+        Form->ListBox->SetItemIndex(0);
+        EXPECT_THROW(Form->ListBoxClick(nullptr), EInvalidGraphic);
+    }
+
+    // A few dozen bytes claiming a screen of 60000 x 11000 around one pixel at its corner: the
+    // wallpaper is that pixel, not a file of 2 GB.
+    const std::string pixel =
+        Pictures->Put("pixel.gif", picturebytes::Gif(60000, 11000, {{0, 0, 1, 1, {2}}}));
+    EXPECT_EQ(Change(pixel, false, false), TempPath());
+    TLmDIB written;
+    written.LoadFromFile(TempPath());
+    EXPECT_EQ(written.GetWidth(), 1);
+    EXPECT_EQ(written.GetHeight(), 1);
+    EXPECT_EQ(ColourAt(written, 0, 0), Green);
 }
 
 TEST_F(WallpaperChange, LoadPictureChoosesTheDecoderByExtension) {

@@ -2,6 +2,7 @@
 // beside the file list shows the chosen file as the program decodes it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <commctrl.h>
 #include <dlgs.h>
 
+#include "PictureBytes.h"
 #include "WindowTestSupport.h"
 #include "app/Main.h"
 #include "toolkit/Dialogs.h"
@@ -77,6 +79,8 @@ struct Seen {
     bool Picture = false;
     BITMAP Bitmap{};
     COLORREF Left = 0, Right = 0;
+    // Its corner, and two pixels either side of its centre.
+    COLORREF Corner = 0, CentreLeft = 0, CentreRight = 0;
     std::string SizeText;
 };
 
@@ -138,6 +142,9 @@ void CALLBACK DriveStep(HWND, UINT, UINT_PTR Id, DWORD) {
             HGDIOBJ old = SelectObject(dc, bmp);
             s.Left = GetPixel(dc, 0, s.Bitmap.bmHeight / 2);
             s.Right = GetPixel(dc, s.Bitmap.bmWidth - 1, s.Bitmap.bmHeight / 2);
+            s.Corner = GetPixel(dc, 0, 0);
+            s.CentreLeft = GetPixel(dc, s.Bitmap.bmWidth / 2 - 2, s.Bitmap.bmHeight / 2);
+            s.CentreRight = GetPixel(dc, s.Bitmap.bmWidth / 2 + 2, s.Bitmap.bmHeight / 2);
             SelectObject(dc, old);
             DeleteDC(dc);
         }
@@ -174,9 +181,12 @@ TEST(OpenDialog, ThePreviewShowsTheChosenPictureScaledWithItsSize) {
     make("small.bmp", RedBlueBitmap(8, 6));     // smaller: shown as it is
     make("broken.bmp", "BM not a bitmap at all");
     make("strange.zzz", "nothing decodes this");
+    // A PNG declaring 20000 x 20000 in a few bytes: refused at once, shown as no picture.
+    const picturebytes::Bytes bomb = picturebytes::PngWithData(20000, 20000, {0, 0, 0, 0});
+    make("zbomb.png", std::string(bomb.begin(), bomb.end()));
 
     Drive d;
-    d.Stems = {"wide", "broken", "small", "strange"};
+    d.Stems = {"wide", "broken", "small", "strange", "zbomb"};
     GDrive = &d;
     form->OpenDialog->InitialDir = folder;
     form->OpenDialog->Filter = "all|*.*";
@@ -187,15 +197,15 @@ TEST(OpenDialog, ThePreviewShowsTheChosenPictureScaledWithItsSize) {
     ASSERT_TRUE(d.Found) << "no dialog with a file list and a preview pane";
     EXPECT_TRUE(d.ReadOnlyHidden);
     EXPECT_TRUE(d.MultiSelect);
-    ASSERT_EQ(d.Seen.size(), 4u);
+    ASSERT_EQ(d.Seen.size(), 5u);
     const Seen &wide = d.Seen[0], &broken = d.Seen[1], &small = d.Seen[2], &strange = d.Seen[3];
     EXPECT_EQ(wide.Stem, "wide");
     ASSERT_TRUE(wide.Picture);
-    // Five times as wide as high, as the picture, and no larger than the pane.
-    EXPECT_NEAR(wide.Bitmap.bmWidth, 5 * wide.Bitmap.bmHeight, 5);
+    // The whole pane, the picture across its width, bands of the dialog's colour above and below.
     EXPECT_LT(wide.Bitmap.bmWidth, 1000);
     EXPECT_EQ(wide.Left, RGB(255, 0, 0));
     EXPECT_EQ(wide.Right, RGB(0, 0, 255));
+    EXPECT_EQ(wide.Corner, GetSysColor(COLOR_3DFACE));
     EXPECT_EQ(wide.SizeText, "1000 x 200");
 
     EXPECT_EQ(broken.Stem, "broken");
@@ -204,16 +214,147 @@ TEST(OpenDialog, ThePreviewShowsTheChosenPictureScaledWithItsSize) {
 
     EXPECT_EQ(small.Stem, "small");
     ASSERT_TRUE(small.Picture);
-    EXPECT_EQ(small.Bitmap.bmWidth, 8);
-    EXPECT_EQ(small.Bitmap.bmHeight, 6);
+    // As it is, in the middle of the pane.
+    EXPECT_EQ(small.Bitmap.bmWidth, wide.Bitmap.bmWidth);
+    EXPECT_EQ(small.Bitmap.bmHeight, wide.Bitmap.bmHeight);
+    EXPECT_EQ(small.CentreLeft, RGB(255, 0, 0));
+    EXPECT_EQ(small.CentreRight, RGB(0, 0, 255));
+    EXPECT_EQ(small.Corner, GetSysColor(COLOR_3DFACE));
+    EXPECT_EQ(small.Left, GetSysColor(COLOR_3DFACE));
     EXPECT_EQ(small.SizeText, "8 x 6");
 
     EXPECT_EQ(strange.Stem, "strange");
     EXPECT_FALSE(strange.Picture);
     EXPECT_EQ(strange.SizeText, "");
 
+    EXPECT_EQ(d.Seen[4].Stem, "zbomb");
+    EXPECT_FALSE(d.Seen[4].Picture);
+    EXPECT_EQ(d.Seen[4].SizeText, "");
+
     // Neither the broken bitmap nor the unknown file came up as an error.
     EXPECT_TRUE(wt::Errors().empty()) << wt::Errors()[0];
+    delete form;
+    wt::DeleteKey(wt::StoreKey);
+}
+
+// Where the dialog, its file list, the pane and its size line stood, and what the pane showed.
+struct Layout {
+    bool Found = false;
+    RECT Dialog{}, List{}, Pane{}, Size{}, Work{};
+    COLORREF Corner = 0, Left = 0, Right = 0;
+    std::string SizeText;
+    int Step = 0;
+};
+Layout* GLayout = nullptr;
+
+RECT ScreenRect(HWND W) {
+    RECT r{};
+    GetWindowRect(W, &r);
+    return r;
+}
+
+void CALLBACK LayoutStep(HWND, UINT, UINT_PTR Id, DWORD) {
+    Layout& l = *GLayout;
+    HWND dialog = FileDialog();
+    if (!dialog) return;
+    HWND list = FindChild(dialog, [](HWND W) { return ClassOf(W) == L"SysListView32"; });
+    HWND pane = FindChild(dialog, [](HWND W) {
+        return ClassOf(W) == L"Static" && (GetWindowLongW(W, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP;
+    });
+    if (!list || !pane || SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 0) return;
+    if (l.Step++ == 0) {
+        Choose(list, "wide");
+        return;
+    }
+    l.Found = true;
+    l.Dialog = ScreenRect(dialog), l.List = ScreenRect(list), l.Pane = ScreenRect(pane);
+    HWND size = GetWindow(pane, GW_HWNDNEXT);
+    l.Size = ScreenRect(size);
+    l.SizeText = TextOf(size);
+    MONITORINFO m{};
+    m.cbSize = sizeof m;
+    GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &m);
+    l.Work = m.rcWork;
+    // The pane as the screen shows it, inside its edge.
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT c;
+    GetClientRect(pane, &c);
+    POINT o{0, 0};
+    ClientToScreen(pane, &o);
+    HDC screen = GetDC(nullptr);
+    l.Corner = GetPixel(screen, o.x + 1, o.y + 1);
+    l.Left = GetPixel(screen, o.x + 1, o.y + c.bottom / 2);
+    l.Right = GetPixel(screen, o.x + c.right - 2, o.y + c.bottom / 2);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    // With LORVANDEL_SCREENSHOT_DIR set (a Windows path), the dialog as rendered, for the
+    // documentation.
+    if (const char* dir = std::getenv("LORVANDEL_SCREENSHOT_DIR"))
+        wt::SaveWindowShot(dialog,
+                           std::string(dir) + "\\open-dialog-" + std::to_string(dpi) + ".bmp");
+    KillTimer(nullptr, Id);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+bool Inside(const RECT& Inner, const RECT& Outer) {
+    return Inner.left >= Outer.left && Inner.top >= Outer.top && Inner.right <= Outer.right &&
+           Inner.bottom <= Outer.bottom;
+}
+
+std::string Text(const RECT& R) {
+    return "(" + std::to_string(R.left) + "," + std::to_string(R.top) + ")-(" +
+           std::to_string(R.right) + "," + std::to_string(R.bottom) + ")";
+}
+
+// Run at 96 DPI and, by the DPI-144 runner, at 144: the dialog opened from a window in the
+// screen's bottom-right corner stays on the screen, the pane and its size line stand beside the
+// file list, and the bands around the picture are the dialog's colour.
+TEST(OpenDialog, ThePaneAndItsSizeLineStandBesideTheListOnTheScreen) {
+    wt::HookErrorBox();
+    wt::Errors().clear();
+    wt::DeleteKey(wt::StoreKey);
+    wt::DeleteKey(wt::ViewerKey);
+    auto* form = new TLVMAIN(Application);
+    const std::string folder = wt::ProgramFolder() + "layout";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    HANDLE h = CreateFileA((folder + "\\wide.bmp").c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+    const std::string wide = RedBlueBitmap(1000, 200);
+    DWORD n = 0;
+    WriteFile(h, wide.data(), static_cast<DWORD>(wide.size()), &n, nullptr);
+    CloseHandle(h);
+
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    HWND window = form->Handle();
+    SetWindowPos(window, nullptr, work.right - 120, work.bottom - 90, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    SetActiveWindow(window);
+    wt::Pump(100);
+
+    Layout l;
+    GLayout = &l;
+    form->OpenDialog->InitialDir = folder;
+    form->OpenDialog->Filter = "all|*.*";
+    SetTimer(nullptr, 0, 200, &LayoutStep);
+    form->OpenDialog->Execute();
+    GLayout = nullptr;
+
+    ASSERT_TRUE(l.Found) << "no dialog with a file list and a preview pane";
+    EXPECT_TRUE(Inside(l.Dialog, l.Work)) << Text(l.Dialog) << " on " << Text(l.Work);
+    EXPECT_TRUE(Inside(l.Pane, l.Dialog)) << Text(l.Pane) << " in " << Text(l.Dialog);
+    EXPECT_TRUE(Inside(l.Size, l.Dialog)) << Text(l.Size) << " in " << Text(l.Dialog);
+    // Right of the list, the size line under the pane, both within the list's height.
+    EXPECT_GE(l.Pane.left, l.List.right) << Text(l.Pane) << " beside " << Text(l.List);
+    EXPECT_GE(l.Size.top, l.Pane.bottom);
+    EXPECT_LT(l.Size.top, l.List.bottom) << Text(l.Size) << " beside " << Text(l.List);
+    EXPECT_EQ(l.SizeText, "1000 x 200");
+    EXPECT_EQ(l.Corner, GetSysColor(COLOR_3DFACE));
+    EXPECT_EQ(l.Left, RGB(255, 0, 0));
+    EXPECT_EQ(l.Right, RGB(0, 0, 255));
+    EXPECT_TRUE(wt::Errors().empty());
     delete form;
     wt::DeleteKey(wt::StoreKey);
 }
