@@ -21,11 +21,30 @@ namespace lv {
 
 namespace {
 
-// Raised inside a try of a change that skips what it cannot read.
-class ENothingDecodes : public Exception {
+// The picture's own failure (its file cannot be read, or nothing decodes it), raised inside a
+// try of a change that skips what it cannot read. Any other error is not the picture's and is
+// raised as it came.
+class EUnreadablePicture : public Exception {
 public:
-    ENothingDecodes() : Exception("この画像を読めるデコーダがありません") {}
+    using Exception::Exception;
 };
+
+// Runs Read, which reads or decodes the picture. With skipping on, its error is the picture's.
+template <class F> void Reading(const TExtendedSettings& X, F&& Read) {
+    if (!X.SkipUnreadable) return Read();
+    try {
+        Read();
+    } catch (const EUnreadablePicture&) {
+        throw;
+    } catch (const Exception& e) {
+        throw EUnreadablePicture(e.Message());
+    }
+}
+
+// A picture that no decoder reads, when the change skips it.
+void NothingDecodes(const TExtendedSettings& X, bool Got) {
+    if (!Got && X.SkipUnreadable) throw EUnreadablePicture("この画像を読めるデコーダがありません");
+}
 
 TRect Rect(const TFitRect& R) {
     return {R.Left, R.Top, R.Left + R.Width, R.Top + R.Height};
@@ -98,8 +117,10 @@ void AverageJpegInto(TJPEGImage& Jpeg, const TFitPlacement& P, const TChangeSett
                        r.Top == 0 && r.Width == S.Width && r.Height == S.Height &&
                        P.Dest == TFitRect{0, 0, S.Width, S.Height};
     TLmDIB decoded;
-    TDIBInfos& i = Blank24(decoded, size.Width, size.Height);
-    Jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize, {}, k);
+    Reading(S.Extended, [&] {
+        TDIBInfos& i = Blank24(decoded, size.Width, size.Height);
+        Jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize, {}, k);
+    });
     if (exact) return Dib.Assign(&decoded);
     AverageInto(SourceRows(decoded).Part(r.Left, r.Top, r.Width, r.Height), P.Dest, S, Dib);
 }
@@ -115,15 +136,15 @@ void DecodeFitted(const std::string& Name, const TChangeSettings& S, TSusiePlugI
     bool got = true;
     if (averages && IsJpegFile(Name)) {
         TJPEGImage jpeg;
-        LoadJpeg(Name, x, jpeg);
+        Reading(x, [&] { LoadJpeg(Name, x, jpeg); });
         const TFitPlacement p =
             FitPicture(jpeg.GetWidth(), jpeg.GetHeight(), S.Width, S.Height, x.FitMode);
         if (Shrinks(p)) return AverageJpegInto(jpeg, p, S, Dib);
-        picture.Assign(&jpeg);
+        Reading(x, [&] { picture.Assign(&jpeg); });
     } else {
-        got = LoadPicture(Name, &picture, PlugIns, LoadOptions(x));
+        Reading(x, [&] { got = LoadPicture(Name, &picture, PlugIns, LoadOptions(x)); });
     }
-    if (!got && x.SkipUnreadable) throw ENothingDecodes();
+    NothingDecodes(x, got);
     if (averages) {
         const TFitPlacement p =
             FitPicture(picture.GetWidth(), picture.GetHeight(), S.Width, S.Height, x.FitMode);
@@ -196,17 +217,24 @@ void DecodeWhole(const std::string& Name, const TChangeSettings& S, TSusiePlugIn
     const TExtendedSettings& x = S.Extended;
     const bool direct = DisplayKeepsTrueColor();
     TBitmap bitmap;
-    bool got;
-    if (IsJpegFile(Name)) {
-        if (direct) return DecodeJpegDirect(Name, x, Dib, Counted);
-        got = LoadPicture(Name, &bitmap, PlugIns, LoadOptions(x));
-    } else if (!direct) {
-        got = LoadPicture(Name, &bitmap, PlugIns, LoadOptions(x));
-    } else {
-        got = PlugIns && PlugIns->LoadFromFile(Name, &bitmap) != 0;
-        if (!got && x.SystemDecoders && DecodeSystemDirect(Name, S.Background, Dib)) return;
-    }
-    if (!got && x.SkipUnreadable) throw ENothingDecodes();
+    bool got = false, whole = false;
+    Reading(x, [&] {
+        if (IsJpegFile(Name)) {
+            if (direct) {
+                DecodeJpegDirect(Name, x, Dib, Counted);
+                whole = true;
+                return;
+            }
+            got = LoadPicture(Name, &bitmap, PlugIns, LoadOptions(x));
+        } else if (!direct) {
+            got = LoadPicture(Name, &bitmap, PlugIns, LoadOptions(x));
+        } else {
+            got = PlugIns && PlugIns->LoadFromFile(Name, &bitmap) != 0;
+            if (!got && x.SystemDecoders) whole = DecodeSystemDirect(Name, S.Background, Dib);
+        }
+    });
+    if (whole) return;
+    NothingDecodes(x, got);
     Dib.Assign(&bitmap);
 }
 
@@ -236,13 +264,12 @@ bool MakeWallpaper(const std::string& Name, const TChangeSettings& S, TSusiePlug
             DecodeFitted(Name, S, PlugIns, dib);
             decoded = true;
         } else if (IsBitmapFile(Name)) {
-            dib.LoadFromFile(Name);
+            Reading(x, [&] { dib.LoadFromFile(Name); });
         } else {
             DecodeWhole(Name, S, PlugIns, dib, S.More256 ? &counted : nullptr);
             decoded = true;
         }
-    } catch (const Exception& e) {
-        if (!x.SkipUnreadable) throw;
+    } catch (const EUnreadablePicture& e) {
         Failure = e.Message();
         return false;
     }

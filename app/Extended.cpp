@@ -36,7 +36,15 @@ void LoadExtendedSettings(sys::TRegKey& Root, TExtendedSettings& s) {
     read([&] {
         s.SkipUnreadable = store.ReadBool(ExtendedSection, "SkipUnreadable", d.SkipUnreadable);
     });
+    read([&] {
+        const int page = store.ReadInteger(ExtendedSection, "Page4", d.Page4);
+        s.Page4 = page >= 1 && page <= 3 ? page : d.Page4;
+    });
     if (error) std::rethrow_exception(error);
+}
+
+bool OpensOnExtendedPage(const TExtendedSettings& Settings, int DesignPage) {
+    return Settings.Page4 != 0 && Settings.Page4 == DesignPage;
 }
 
 TExtendedSettings LoadExtendedSettings(sys::TRegKey& Root) {
@@ -51,6 +59,7 @@ void SaveExtendedSettings(sys::TRegKey& Root, const TExtendedSettings& Settings)
     store.WriteBool(ExtendedSection, "ExifOrientation", Settings.ExifOrientation);
     store.WriteInteger(ExtendedSection, "FitMode", static_cast<int>(Settings.FitMode));
     store.WriteBool(ExtendedSection, "SkipUnreadable", Settings.SkipUnreadable);
+    store.WriteInteger(ExtendedSection, "Page4", Settings.Page4);
 }
 
 namespace {

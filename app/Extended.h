@@ -20,14 +20,26 @@ enum class TFitMode {
     Cover = 2, // "画面を覆う": the whole target, centred, the overflow cut off
 };
 
+// The window's fourth page. "ActivePage" of "Grobal" keeps the design's meaning (1, 2 or 3, read
+// by older versions too): with the fourth page open it holds the design's page shown last.
+inline constexpr int ExtendedPage = 4;
+
 struct TExtendedSettings {
     bool SystemDecoders = true;           // "SystemDecoders"
     bool ExifOrientation = true;          // "ExifOrientation"
     TFitMode FitMode = TFitMode::Stretch; // "FitMode"
     bool SkipUnreadable = false;          // "SkipUnreadable"
+    // "Page4": the window closed on the fourth page, with this "ActivePage" (1..3) beside it;
+    // 0 when it closed on another page. The fourth page comes back only while "ActivePage"
+    // still holds that number: an older version that closed on another page since wins.
+    int Page4 = 0;
 };
 
-// Reads the section; a missing value gives its default, and so does a "FitMode" outside 0..2.
+// Whether the window opens on the fourth page, given the design's page it opens on otherwise.
+bool OpensOnExtendedPage(const TExtendedSettings& Settings, int DesignPage);
+
+// Reads the section; a missing value gives its default, and so does a "FitMode" outside 0..2
+// and a "Page4" outside 1..3.
 // A value of a type other than a string raises ERegistryException, as the other sections do,
 // after the other values are read into Settings (the bad one keeps its default).
 void LoadExtendedSettings(sys::TRegKey& Root, TExtendedSettings& Settings);

@@ -162,6 +162,9 @@ private:
     std::int32_t FCountDown = 0;
     std::string FLastWall;
     std::string FForcedName;
+    // The design's page (1..3) shown last: what "ActivePage" stores while the fourth is open.
+    int FDesignPage = 2;
+    void NoteDesignPage();
 };
 
 extern TLVMAIN* LVMAIN;

@@ -61,18 +61,29 @@ void TLVMAIN::IsDirClick(TObject*) {
         c->SetEnabled(!folder);
 }
 
+namespace {
+
+// A size for a field whose range holds every monitor's since the start; a monitor attached
+// later may be larger still.
+void SetSize(TUpDown* UpDown, int Value) {
+    if (Value > UpDown->GetMax()) UpDown->SetMax(Value);
+    UpDown->SetPosition(Value);
+}
+
+} // namespace
+
 // The real pixels of the monitor the window is on, not a scaled or the primary one.
 void TLVMAIN::Button2Click(TObject*) {
-    const lv::TPixelSize s = lv::MonitorPixelSize(Handle());
-    UpDown2->SetPosition(s.Width);
-    UpDown3->SetPosition(s.Height);
+    const lv::TPixelSize s = FServices.WindowMonitorSize(Handle());
+    SetSize(UpDown2, s.Width);
+    SetSize(UpDown3, s.Height);
     ForceSize->SetChecked(true);
 }
 
 void TLVMAIN::Button4Click(TObject*) {
-    const lv::TPixelSize s = lv::MonitorPixelSize(Handle());
-    UpDown2->SetPosition(s.Width / 2);
-    UpDown3->SetPosition(s.Height / 2);
+    const lv::TPixelSize s = FServices.WindowMonitorSize(Handle());
+    SetSize(UpDown2, s.Width / 2);
+    SetSize(UpDown3, s.Height / 2);
     ForceSize->SetChecked(true);
 }
 

@@ -3,6 +3,7 @@
 // open dialog's filter built from them.
 #include <windows.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "app/Main.h"
@@ -80,10 +81,21 @@ public:
 
     int ScreenWidth() override { return Screen->Width(); }
     int ScreenHeight() override { return Screen->Height(); }
+    int WidestMonitor() override {
+        int w = 0;
+        for (const lv::TPixelSize& s : F.FServices.MonitorSizes()) w = std::max(w, s.Width);
+        return w;
+    }
+    int TallestMonitor() override {
+        int h = 0;
+        for (const lv::TPixelSize& s : F.FServices.MonitorSizes()) h = std::max(h, s.Height);
+        return h;
+    }
 
     int GetActivePage() override {
         TTabSheet* page = F.PageControl->GetActivePage();
-        return page ? page->PageIndex() + 1 : 0;
+        const int n = page ? page->PageIndex() + 1 : 0;
+        return n == lv::ExtendedPage ? F.FDesignPage : n;
     }
     void SetActivePage(int Page) override {
         F.PageControl->SetActivePage(F.PageControl->Pages(Page - 1));
@@ -114,6 +126,8 @@ void TLVMAIN::LoadSettings() {
         if (!error) error = std::current_exception();
     }
     SetExtendedSettings(extended);
+    NoteDesignPage();
+    if (lv::OpensOnExtendedPage(extended, FDesignPage)) PageControl->SetActivePage(TabSheet4);
     // The filter was built before the settings were known.
     BuildFilter();
     if (error) std::rethrow_exception(error);
@@ -134,7 +148,13 @@ lv::TExtendedSettings TLVMAIN::GetExtendedSettings() const {
     s.FitMode = FitContain->GetChecked() ? lv::TFitMode::Contain
                 : FitCover->GetChecked() ? lv::TFitMode::Cover
                                          : lv::TFitMode::Stretch;
+    s.Page4 = PageControl->GetActivePage() == TabSheet4 ? FDesignPage : 0;
     return s;
+}
+
+void TLVMAIN::NoteDesignPage() {
+    const TTabSheet* page = PageControl->GetActivePage();
+    if (page && page != TabSheet4) FDesignPage = page->PageIndex() + 1;
 }
 
 void TLVMAIN::SetExtendedSettings(const lv::TExtendedSettings& Settings) {

@@ -98,9 +98,11 @@ void TLVMAIN::SetWall(TObject*) {
 void TLVMAIN::ShowSkipLog() {
     TStrings& items = SkippedList->Items();
     items.Clear();
-    // The list holds ANSI text: the file's name and the error's text, which may be either.
-    for (const auto& [file, reason] : FSkipLog.Entries())
-        items.Add(WideToAnsi(AnsiToWide(file) + L"  " + MessageToWide(reason)));
+    // Newest first, so the list shows what was skipped last without scrolling. The list holds
+    // ANSI text: the file's name and the error's text, which may be either.
+    const auto& entries = FSkipLog.Entries();
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+        items.Add(WideToAnsi(AnsiToWide(e->first) + L"  " + MessageToWide(e->second)));
 }
 
 void TLVMAIN::ClearSkippedClick(TObject*) {

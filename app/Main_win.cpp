@@ -166,6 +166,7 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     Button4->OnClick = [this](TObject* s) { Button4Click(s); };
     SystemDecoders->OnClick = [this](TObject*) { BuildFilter(); };
     ClearSkipped->OnClick = [this](TObject* s) { ClearSkippedClick(s); };
+    PageControl->OnChange = [this](TObject*) { NoteDesignPage(); };
 
     EndLoading();
 }

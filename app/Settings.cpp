@@ -123,8 +123,10 @@ void LoadSettings(sys::TRegKey& Root, TSettingsView& View, const TFileExists& Fi
     const int page = store.Integer(Grobal, "ActivePage", 1);
     if (page >= 1 && page <= 3) View.SetActivePage(page);
 
-    View.SetFWidthMax(View.ScreenWidth());
-    View.SetFHeightMax(View.ScreenHeight());
+    // The range holds every monitor's size, not only the primary one's: the size of a larger
+    // monitor would be cut to the primary's.
+    View.SetFWidthMax(std::max(View.ScreenWidth(), View.WidestMonitor()));
+    View.SetFHeightMax(std::max(View.ScreenHeight(), View.TallestMonitor()));
     store.RaiseFirstError();
 }
 

@@ -71,8 +71,10 @@ public:
     virtual void SetFWidthMax(int Value) = 0; // their maxima
     virtual void SetFHeightMax(int Value) = 0;
 
-    virtual int ScreenWidth() = 0;
+    virtual int ScreenWidth() = 0; // the primary monitor's pixels
     virtual int ScreenHeight() = 0;
+    virtual int WidestMonitor() = 0; // the largest width and height among all monitors
+    virtual int TallestMonitor() = 0;
 
     virtual int GetActivePage() = 0; // 1, 2 or 3 for TabSheet1..3
     virtual void SetActivePage(int Page) = 0;

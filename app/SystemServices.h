@@ -3,7 +3,9 @@
 // current user's registry. Handed to the window when it is made; the default is the system's own.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/Dpi.h"
 #include "sys/Registry.h"
 
 namespace lv {
@@ -16,6 +18,12 @@ public:
     virtual bool SetDeskWallpaper(const std::string& FileName) = 0;
     // HKEY_CURRENT_USER, opened afresh for each use of the store.
     virtual std::unique_ptr<sys::TRegKey> CurrentUserKey() = 0;
+#ifdef _WIN32
+    // The monitors in real pixels: each one's size, and that of the one the window is on (the
+    // nearest when it is on none). The system's own unless a stand-in says otherwise.
+    virtual std::vector<TPixelSize> MonitorSizes();
+    virtual TPixelSize WindowMonitorSize(HWND Window);
+#endif
 };
 
 #ifdef _WIN32

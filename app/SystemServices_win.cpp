@@ -17,6 +17,29 @@ public:
 
 } // namespace
 
+namespace {
+
+BOOL CALLBACK AddMonitor(HMONITOR Monitor, HDC, LPRECT, LPARAM Sizes) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (GetMonitorInfoW(Monitor, &mi))
+        reinterpret_cast<std::vector<TPixelSize>*>(Sizes)->push_back(
+            {mi.rcMonitor.right - mi.rcMonitor.left, mi.rcMonitor.bottom - mi.rcMonitor.top});
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<TPixelSize> TSystemServices::MonitorSizes() {
+    std::vector<TPixelSize> sizes;
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&sizes));
+    return sizes;
+}
+
+TPixelSize TSystemServices::WindowMonitorSize(HWND Window) {
+    return MonitorPixelSize(Window);
+}
+
 TSystemServices& SystemServices() {
     static TWindowsServices services;
     return services;

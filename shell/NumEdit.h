@@ -81,6 +81,12 @@ protected:
 private:
     using TCustomEdit::SetText;
     void Beep();
+    // Text as the field shows it: whole, its thousands separators dropped when they would push
+    // digits out of the field.
+    std::wstring Fitted(const std::wstring& Text);
+    // After a change of font or size: the text asked for last, fitted anew.
+    void Refit();
     TNumEditValue FModel;
+    std::wstring FAsked; // the text asked for last, separators and all
 };
 #endif

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "toolkit/GdiOwners_win.h"
 
 TNumEdit::TNumEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 
@@ -82,7 +85,73 @@ void TNumEdit::KeyPress(char& Key) {
     Key = 0;
 }
 
+namespace {
+
+// The edit's own margins leave a 4-digit size with its separator no room in a narrow field.
+// The client edge keeps a pixel a side anyway, so the caret stays in view.
+constexpr int Margin = 0;
+
+std::wstring ThousandSeparator() {
+    wchar_t buf[8] = {};
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, buf, 8) <= 0) return {};
+    return buf;
+}
+
+} // namespace
+
+std::wstring TNumEdit::Fitted(const std::wstring& Text) {
+    const HWND h = Handle();
+    RECT format{};
+    SendMessageW(h, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    const std::wstring separator = ThousandSeparator();
+    if (separator.empty() || Text.find(separator) == std::wstring::npos) return Text;
+    SIZE size{};
+    {
+        const TWindowDC dc(h);
+        if (!dc.Get()) return Text;
+        const TSelectObject font(dc.Get(),
+                                 reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)));
+        GetTextExtentPoint32W(dc.Get(), Text.c_str(), static_cast<int>(Text.size()), &size);
+    }
+    if (size.cx <= format.right - format.left) return Text;
+    std::wstring plain;
+    for (std::size_t at = 0; at < Text.size();) {
+        if (Text.compare(at, separator.size(), separator) == 0) {
+            at += separator.size();
+        } else {
+            plain += Text[at++];
+        }
+    }
+    return plain;
+}
+
+void TNumEdit::Refit() {
+    const HWND h = Handle();
+    SendMessageW(h, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(Margin, Margin));
+    std::wstring shown(static_cast<std::size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
+    shown.resize(static_cast<std::size_t>(
+        std::max(GetWindowTextW(h, shown.data(), static_cast<int>(shown.size())), 0)));
+    // Shown anew only when the room now asks for the other form; the caret goes to the end.
+    if (FAsked.empty() || Fitted(FAsked) == shown) return;
+    SetWindowTextW(h, FAsked.c_str());
+    SetSelStart(GetWindowTextLengthW(h));
+}
+
 void TNumEdit::WndProc(TMessage& Message) {
+    if (Message.Msg == WM_SETTEXT && HandleAllocated()) {
+        // Whoever sets the text (the value, or the up-down whose buddy the field is), it shows
+        // every digit.
+        const auto* asked = reinterpret_cast<const wchar_t*>(Message.LParam);
+        FAsked = asked ? asked : L"";
+        const std::wstring shown = Fitted(FAsked);
+        if (shown != FAsked) {
+            const LPARAM given = Message.LParam;
+            Message.LParam = reinterpret_cast<LPARAM>(shown.c_str());
+            TCustomEdit::WndProc(Message);
+            Message.LParam = given;
+            return;
+        }
+    }
     if (Message.Msg == WM_KEYDOWN && Message.WParam == VK_BACK) {
         // A read-only field keeps its number, as it does against typed digits.
         if (!GetReadOnly()) {
@@ -97,6 +166,8 @@ void TNumEdit::WndProc(TMessage& Message) {
         return;
     }
     TCustomEdit::WndProc(Message);
+    // A new font brings the edit's own margins back, and a new font or size another room.
+    if ((Message.Msg == WM_SETFONT || Message.Msg == WM_SIZE) && HandleAllocated()) Refit();
     if (Message.Msg == WM_SETFOCUS && AutoSelect) SelectAll();
     if (Message.Msg == WM_GETDLGCODE) {
         // The several-lines style asks the dialog keys for every key, Tab included; the field

@@ -29,6 +29,7 @@ struct FakeWindow : lv::TSettingsView {
     std::int16_t FWidth = 1, FHeight = 0;
     int FWidthMax = 32767, FHeightMax = 32767;
     int ScreenW = 1280, ScreenH = 1024;
+    int WidestW = 1280, TallestH = 1024; // the largest of the monitors
     int Page = 2;
 
     int GetTop() override { return Top; }
@@ -86,6 +87,8 @@ struct FakeWindow : lv::TSettingsView {
     void SetFHeightMax(int v) override { FHeightMax = v; }
     int ScreenWidth() override { return ScreenW; }
     int ScreenHeight() override { return ScreenH; }
+    int WidestMonitor() override { return WidestW; }
+    int TallestMonitor() override { return TallestH; }
     int GetActivePage() override { return Page; }
     void SetActivePage(int p) override { Page = p; }
 };

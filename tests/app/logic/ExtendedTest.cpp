@@ -50,6 +50,27 @@ TEST(ExtendedSettings, AFitModeOutOfRangeOrNotANumberIsTheStretch) {
     }
 }
 
+// "Page4" reopens the fourth page only beside the "ActivePage" it was written with.
+TEST(ExtendedSettings, TheFourthPageComesBackBesideItsDesignPage) {
+    sys::TMemoryRegistry reg;
+    auto root = reg.Root();
+    EXPECT_EQ(lv::LoadExtendedSettings(*root).Page4, 0);
+    lv::TExtendedSettings closed;
+    closed.Page4 = 3;
+    lv::SaveExtendedSettings(*root, closed);
+    sys::TRegData d;
+    ASSERT_TRUE(reg.GetValue(Section, "Page4", d));
+    EXPECT_EQ(d.Bytes, std::string("3") + '\0');
+    const lv::TExtendedSettings back = lv::LoadExtendedSettings(*root);
+    EXPECT_TRUE(lv::OpensOnExtendedPage(back, 3));
+    EXPECT_FALSE(lv::OpensOnExtendedPage(back, 2)); // an older version closed on another page
+    EXPECT_FALSE(lv::OpensOnExtendedPage(lv::TExtendedSettings{}, 2));
+    for (const char* text : {"0", "4", "-1", "x", ""}) {
+        reg.SetValue(Section, "Page4", sys::regSz, std::string(text) + '\0');
+        EXPECT_EQ(lv::LoadExtendedSettings(*root).Page4, 0) << text;
+    }
+}
+
 TEST(ExtendedSettings, AValueOfAnotherTypeRaisesAfterTheOthersAreRead) {
     sys::TMemoryRegistry reg;
     reg.SetValue(Section, "ExifOrientation", sys::regDWord, std::string(4, '\1'));

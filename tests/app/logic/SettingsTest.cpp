@@ -113,6 +113,23 @@ TEST_F(SettingsTest, SaveWritesEveryValueAsTextAndLoadRestoresIt) {
     EXPECT_EQ(b.FWidthMax, 1280); // the maxima follow the screen, after the positions
 }
 
+// The size fields' range holds the largest monitor's size, and never less than the primary's.
+TEST_F(SettingsTest, TheSizeRangeHoldsEveryMonitor) {
+    const struct {
+        int widest, tallest, maxW, maxH;
+    } cases[] = {{2560, 1440, 2560, 1440}, {1024, 768, 1280, 1024}, {3840, 900, 3840, 1024}};
+    for (const auto& c : cases) {
+        Put("Grobal", "FWidth", "2560");
+        FakeWindow w(*Root);
+        w.WidestW = c.widest;
+        w.TallestH = c.tallest;
+        lv::LoadSettings(*Root, w, Exists);
+        EXPECT_EQ(w.FWidthMax, c.maxW) << c.widest;
+        EXPECT_EQ(w.FHeightMax, c.maxH) << c.tallest;
+        EXPECT_EQ(w.FWidth, 2560);
+    }
+}
+
 TEST_F(SettingsTest, LoadingAModeButtonErasesTheHistoryExceptForTheNoRepeatMode) {
     struct Case {
         const char* saved; // the one mode saved as true

@@ -189,6 +189,8 @@ protected:
         Form->RDOWN->SetChecked(true);
         Form->ForceSize->SetChecked(false);
         Form->more256->SetChecked(false);
+        Form->SkipUnreadable->SetChecked(false);
+        Form->ClearSkippedClick(nullptr);
         SetLastWall("*unknown*");
         std::remove(TempPath().c_str());
     }
@@ -928,8 +930,8 @@ TEST_F(WallpaperChange, SkippingRunsTwentyTimedChangesWithoutABox) {
     EXPECT_EQ(skipped, bad);
     // The page lists them with their reasons; the button clears the list.
     ASSERT_EQ(Form->SkippedList->Items().Count(), 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Form->SkippedList->Items()[i].find(Form->SkipLog().Entries()[i].first), 0u);
+    for (int i = 0; i < 3; ++i) // newest first
+        EXPECT_EQ(Form->SkippedList->Items()[i].find(Form->SkipLog().Entries()[2 - i].first), 0u);
     SendMessageW(Form->ClearSkipped->Handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(Form->SkippedList->Items().Count(), 0);
     EXPECT_TRUE(Form->SkipLog().Entries().empty());
@@ -951,6 +953,82 @@ TEST_F(WallpaperChange, SkippingRunsTwentyTimedChangesWithoutABox) {
     EXPECT_EQ(Form->SkipLog().Entries().size(), 3u);
     Form->Timer->SetEnabled(false);
     TTaskTray::ShellNotifyBalloon = nullptr;
+}
+
+// With skipping on, only the picture's own failures are skipped: a forced height of 0 is the
+// DIB's error, raised as designed and listed nowhere, whichever decoder read the picture; a
+// file that nothing reads, or that is gone, is still the picture's failure.
+TEST_F(WallpaperChange, SkippingRaisesEveryErrorThatIsNotThePictures) {
+    Form->SkipUnreadable->SetChecked(true);
+    lv::TChangeSettings s;
+    s.ForceSize = true;
+    s.Width = 40;
+    s.Height = 0;
+    s.Extended.SkipUnreadable = true;
+    s.WindowsDirectory = sys::WindowsDirectory();
+    std::string wallpaper, failure;
+    for (const std::string* file : {&Pictures->Bmp24, &Pictures->Jpeg, &Pictures->Plug}) {
+        SCOPED_TRACE(*file);
+        try {
+            lv::MakeWallpaper(*file, s, Form->SusiePlugIn, wallpaper, failure);
+            ADD_FAILURE() << "nothing raised; skipped as " << failure;
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find("Invalid"), std::string::npos) << e.Message();
+        }
+    }
+    const std::string gone = Pictures->Dir.Path() + "gone.bmp";
+    for (const std::string& file : {Pictures->Junk, gone}) {
+        SCOPED_TRACE(file);
+        failure.clear();
+        EXPECT_FALSE(lv::MakeWallpaper(file, s, Form->SusiePlugIn, wallpaper, failure));
+        EXPECT_FALSE(failure.empty());
+    }
+    // The window's change: the error box's error, no balloon, nothing listed.
+    EXPECT_THROW(Change(Pictures->Bmp24, true, false, 40, 0), Exception);
+    EXPECT_TRUE(Form->SkipLog().Entries().empty());
+    EXPECT_EQ(Form->SkippedList->Items().Count(), 0);
+}
+
+// The skipped list shows the entry added last, however many came before it.
+TEST_F(WallpaperChange, TheSkippedListShowsItsNewestEntry) {
+    std::vector<std::string> set;
+    System.Set = [&](const std::string& f) {
+        set.push_back(f);
+        return true;
+    };
+    Form->SkipUnreadable->SetChecked(true);
+    // Descending: nine unreadable files before each of two good ones, each change skipping nine.
+    TStrings& list = Form->ListBox->Items();
+    for (int i = 0; i < 18; ++i) {
+        if (i == 9) list.Add(Pictures->Bmp24);
+        list.Add(Pictures->Put("unread" + std::to_string(i) + ".dat", Bytes(100, 0x5A)));
+    }
+    list.Add(Pictures->Bmp8);
+    const HWND box = Form->SkippedList->Handle();
+    for (std::size_t change = 1; change <= 2; ++change) {
+        SCOPED_TRACE(change);
+        Form->SetWall(nullptr);
+        ASSERT_EQ(set.size(), change);
+        const auto& entries = Form->SkipLog().Entries();
+        ASSERT_EQ(entries.size(), 9 * change);
+        const std::string newest =
+            Pictures->Dir.Path() + "unread" + std::to_string(9 * change - 1) + ".dat";
+        ASSERT_EQ(entries.back().first, newest);
+        int at = -1;
+        for (int i = 0; i < Form->SkippedList->Items().Count(); ++i)
+            if (Form->SkippedList->Items()[i].starts_with(newest + "  ")) at = i;
+        ASSERT_NE(at, -1);
+        RECT item{}, client{};
+        ASSERT_NE(SendMessageW(box, LB_GETITEMRECT, static_cast<WPARAM>(at),
+                               reinterpret_cast<LPARAM>(&item)),
+                  LB_ERR);
+        GetClientRect(box, &client);
+        EXPECT_GE(item.top, client.top) << "entry " << at;
+        EXPECT_LE(item.bottom, client.bottom) << "entry " << at;
+    }
+    // More entries than the list has room for: the test shows what it claims.
+    EXPECT_GT(18 * SendMessageW(box, LB_GETITEMHEIGHT, 0, 0), 133);
+    Form->ClearSkippedClick(nullptr);
 }
 
 // A checkerboard of single black and white pixels.

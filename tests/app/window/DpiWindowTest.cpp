@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 #include "WindowTestSupport.h"
@@ -118,6 +119,57 @@ TEST_F(DpiLayout, AMonitorChangeScalesEveryRowFromTheTable) {
     const int wide = Form->Label3->GetWidth();
     DpiChanged(96, 0, 0);
     EXPECT_LT(Form->Label3->GetWidth() * 3, wide * 2);
+}
+
+// The forced-size fields show their whole number, however it came there (the up-down's
+// arrows and buttons, or typing): the text fits the field's formatting rectangle, at the
+// system's DPI (144 in "window_dpi144") and at each DPI the window is walked through, with
+// every control where the layout puts it.
+TEST_F(DpiLayout, TheSizeFieldsShowTheirWholeNumber) {
+    // Monitors' sizes, then the up-down's largest positions: their five digits alone are wider
+    // than the field at 96 DPI in this font, and fit it at the larger DPIs once the thousands
+    // separator goes.
+    const std::vector<int> monitors = {1280, 1024, 1920, 1080, 2560, 1440, 3840, 2160, 7680, 4320};
+    std::vector<int> all = monitors;
+    all.insert(all.end(), {10240, 32767});
+    const auto expectWhole = [&](int Dpi) {
+        const std::vector<int>& sizes = Dpi > 96 ? all : monitors;
+        for (TNumEdit* field : {Form->FWidth, Form->FHeight}) {
+            TUpDown* upDown = field == Form->FWidth ? Form->UpDown2 : Form->UpDown3;
+            upDown->SetMax(32767);
+            const HWND w = field->Handle();
+            for (int v : sizes) {
+                for (bool typed : {false, true}) {
+                    SCOPED_TRACE(field->Name + " " + std::to_string(v) + (typed ? " typed" : "") +
+                                 " at " + std::to_string(Dpi));
+                    if (typed)
+                        field->SetValue(v);
+                    else
+                        upDown->SetPosition(v);
+                    RECT format{};
+                    SendMessageW(w, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+                    const SIZE text = wt::TextExtent(w);
+                    EXPECT_GT(text.cx, 0);
+                    EXPECT_LE(text.cx, format.right - format.left)
+                        << "\"" << field->GetText() << "\" is " << text.cx;
+                    EXPECT_LE(text.cy, format.bottom - format.top);
+                    // The text shown is the number, all its digits.
+                    std::string digits;
+                    for (char c : field->GetText())
+                        if (c >= '0' && c <= '9') digits += c;
+                    EXPECT_EQ(digits, std::to_string(v));
+                    EXPECT_EQ(upDown->GetPosition(), v);
+                }
+            }
+        }
+    };
+    expectWhole(Form->GetDpi());
+    if (Form->GetDpi() != 96) return;
+    for (int dpi : {144, 120, 192, 96}) {
+        DpiChanged(dpi, 0, 0);
+        ExpectLayoutAt(dpi);
+        expectWhole(dpi);
+    }
 }
 
 // The window made at the system's DPI of 144 (the test "window_dpi144" runs this in a wine

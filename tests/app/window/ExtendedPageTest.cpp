@@ -5,6 +5,8 @@
 #include <string>
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include "WindowTestSupport.h"
 #include "app/Main.h"
 
@@ -12,9 +14,7 @@ namespace {
 
 class ExtendedPage : public ::testing::Test {
 protected:
-    void SetUp() override {
-        wt::StartClean();
-    }
+    void SetUp() override { wt::StartClean(); }
     void TearDown() override {
         delete Form;
         wt::DeleteKey(wt::StoreKey);
@@ -85,6 +85,54 @@ TEST_F(ExtendedPage, SettingsLoadAndSaveWithTheOthers) {
     EXPECT_EQ(wt::Errors().size(), 1u);
     EXPECT_TRUE(Form->FitContain->GetChecked());
     EXPECT_TRUE(Form->SkipUnreadable->GetChecked());
+}
+
+// A user's click on the tab of page Index.
+void ClickTab(TLVMAIN* Form, int Index) {
+    const HWND tabs = Form->PageControl->Handle();
+    RECT r{};
+    ASSERT_TRUE(SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(Index),
+                             reinterpret_cast<LPARAM>(&r)));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(tabs, WM_LBUTTONUP, 0, at);
+    ASSERT_EQ(Form->PageControl->GetActivePage(), Form->PageControl->Pages(Index));
+}
+
+// Closed on the fourth page, the window opens on it again. "ActivePage" keeps the design's
+// values and rule, so an older version opens on the design's page shown last; when such a
+// version closed on another page since, that page wins.
+TEST_F(ExtendedPage, ClosedOnTheFourthPageItOpensThere) {
+    wt::SetValue("Grobal", "ActivePage", "3");
+    Form = new TLVMAIN(Application);
+    ASSERT_EQ(Form->PageControl->GetActivePage(), Form->TabSheet3);
+    ClickTab(Form, 3);
+    Form->Close();
+    EXPECT_EQ(wt::GetValue("Grobal", "ActivePage"), "3");
+    EXPECT_EQ(wt::GetValue("Extended", "Page4"), "3");
+    delete Form;
+    Form = new TLVMAIN(Application);
+    EXPECT_EQ(Form->PageControl->GetActivePage(), Form->TabSheet4);
+
+    // The basic page, then the fourth again: the basic page is the design's page shown last.
+    ClickTab(Form, 0);
+    ClickTab(Form, 3);
+    Form->Close();
+    EXPECT_EQ(wt::GetValue("Grobal", "ActivePage"), "1");
+    EXPECT_EQ(wt::GetValue("Extended", "Page4"), "1");
+    delete Form;
+    Form = new TLVMAIN(Application);
+    EXPECT_EQ(Form->PageControl->GetActivePage(), Form->TabSheet4);
+    delete Form;
+
+    // An older version, which knows no fourth page, closed on the file page since.
+    wt::SetValue("Grobal", "ActivePage", "2");
+    Form = new TLVMAIN(Application);
+    EXPECT_EQ(Form->PageControl->GetActivePage(), Form->TabSheet2);
+    Form->Close();
+    EXPECT_EQ(wt::GetValue("Grobal", "ActivePage"), "2");
+    EXPECT_EQ(wt::GetValue("Extended", "Page4"), "0");
+    EXPECT_TRUE(wt::Errors().empty());
 }
 
 TEST_F(ExtendedPage, FitButtonsAreAGroupApartFromTheModeButtons) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -328,6 +329,71 @@ TEST_F(MainWindow, ScreenSizeButtonsAndSixteenBitPositions) {
     Form->UpDown->SetPosition(65536 + 7);
     EXPECT_EQ(Form->UpDown->GetPosition(), 7);
     EXPECT_EQ(Text(H("IntTime")), L"7");
+}
+
+// The system as the window sees it, with a second monitor larger than the primary one, on
+// which the window is; the rest is the system's own.
+struct TLargerSecondMonitor : lv::TSystemServices {
+    lv::TPixelSize Primary{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    lv::TPixelSize Second{3840, 2160};
+    std::string WindowsDirectory() override { return lv::SystemServices().WindowsDirectory(); }
+    bool SetDeskWallpaper(const std::string& File) override {
+        return lv::SystemServices().SetDeskWallpaper(File);
+    }
+    std::unique_ptr<sys::TRegKey> CurrentUserKey() override {
+        return lv::SystemServices().CurrentUserKey();
+    }
+    std::vector<lv::TPixelSize> MonitorSizes() override { return {Primary, Second}; }
+    lv::TPixelSize WindowMonitorSize(HWND) override { return Second; }
+};
+
+// "画面サイズ" and "画面に４枚" on a monitor larger than the primary one give its size whole,
+// which the close saves and the next start keeps.
+TEST(Monitors, TheSizeButtonsGiveALargerMonitorsSizeWhole) {
+    wt::StartClean();
+    TLargerSecondMonitor system;
+    ASSERT_GT(system.Second.Width, system.Primary.Width);
+    ASSERT_GT(system.Second.Height, system.Primary.Height);
+    auto* form = new TLVMAIN(Application, system);
+    form->HandleNeeded();
+    EXPECT_EQ(form->UpDown2->GetMax(), 3840);
+    EXPECT_EQ(form->UpDown3->GetMax(), 2160);
+    SendMessageW(form->Button4->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(form->UpDown2->GetPosition(), 1920);
+    EXPECT_EQ(form->UpDown3->GetPosition(), 1080);
+    SendMessageW(form->Button2->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(form->UpDown2->GetPosition(), 3840);
+    EXPECT_EQ(form->UpDown3->GetPosition(), 2160);
+    form->Close();
+    EXPECT_EQ(wt::GetValue("Grobal", "FWidth"), "3840");
+    EXPECT_EQ(wt::GetValue("Grobal", "FHeight"), "2160");
+    delete form;
+
+    form = new TLVMAIN(Application, system);
+    form->HandleNeeded();
+    EXPECT_EQ(form->UpDown2->GetPosition(), 3840);
+    EXPECT_EQ(form->UpDown3->GetPosition(), 2160);
+    // A monitor attached since the start, larger still.
+    system.Second = {5120, 2880};
+    SendMessageW(form->Button2->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(form->UpDown2->GetPosition(), 5120);
+    EXPECT_EQ(form->UpDown3->GetPosition(), 2880);
+    delete form;
+
+    // The system's own monitors: the primary among them, every one within the range.
+    form = new TLVMAIN(Application);
+    const std::vector<lv::TPixelSize> real = lv::SystemServices().MonitorSizes();
+    ASSERT_FALSE(real.empty());
+    EXPECT_TRUE(std::any_of(real.begin(), real.end(), [&](const lv::TPixelSize& m) {
+        return m.Width == system.Primary.Width && m.Height == system.Primary.Height;
+    }));
+    for (const lv::TPixelSize& m : real) {
+        EXPECT_LE(m.Width, form->UpDown2->GetMax());
+        EXPECT_LE(m.Height, form->UpDown3->GetMax());
+    }
+    delete form;
+    wt::DeleteKey(wt::StoreKey);
+    EXPECT_TRUE(wt::Errors().empty());
 }
 
 TEST_F(MainWindow, DeleteRemovesExactlyTheSelectedEntries) {
