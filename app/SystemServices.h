@@ -1,10 +1,15 @@
 #pragma once
-// What the main window asks of the system: the Windows directory, the desktop wallpaper and the
-// current user's registry. Handed to the window when it is made; the default is the system's own.
+// What the main window asks of the system: the Windows directory, the desktop wallpaper, the
+// current user's registry and (on Windows) the shell's notification area. Handed to the window
+// when it is made; the default is the system's own.
 #include <memory>
 #include <string>
 
 #include "sys/Registry.h"
+
+#ifdef _WIN32
+#include "shell/ShellNotify_win.h"
+#endif
 
 namespace lv {
 
@@ -16,6 +21,12 @@ public:
     virtual bool SetDeskWallpaper(const std::string& FileName) = 0;
     // HKEY_CURRENT_USER, opened afresh for each use of the store.
     virtual std::unique_ptr<sys::TRegKey> CurrentUserKey() = 0;
+#ifdef _WIN32
+    // The tray icon's calls: the system's shell unless a stand-in wants to see them.
+    virtual shell::TShellNotify& ShellNotify() {
+        return shell::SystemShellNotify();
+    }
+#endif
 };
 
 #ifdef _WIN32
