@@ -245,9 +245,8 @@ TLoadOptions LoadOptions(const TExtendedSettings& X) {
 }
 
 bool DisplayKeepsTrueColor() {
-    const HDC screen = GetDC(nullptr);
-    const int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
-    ReleaseDC(nullptr, screen);
+    const TWindowDC screen;
+    const int bits = GetDeviceCaps(screen.Get(), BITSPIXEL) * GetDeviceCaps(screen.Get(), PLANES);
     return bits == 24 || bits == 32;
 }
 

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -83,6 +84,45 @@ std::string UsageText() {
            "/next\t今すぐ張り替えます / changes the wallpaper now\n"
            "/pause\t動作を一時停止します / pauses the countdown\n"
            "/resume\t動作を再開します / resumes the countdown";
+}
+
+namespace {
+
+// Commands of one kind have the same effect when they run one after the other.
+int Kind(TCommand Command) {
+    switch (Command) {
+    case TCommand::Default:
+    case TCommand::Show:
+        return 0;
+    case TCommand::Next:
+        return 1;
+    case TCommand::Pause:
+    case TCommand::Resume:
+        return 2;
+    }
+    return 3;
+}
+
+} // namespace
+
+void TCommandQueue::Add(TCommand Command) {
+    // A change or a show that runs now does what this one asks.
+    if (FRunning && Kind(*FRunning) == Kind(Command) && Kind(Command) != 2) return;
+    const auto same = std::find_if(FItems.begin(), FItems.end(),
+                                   [&](TCommand C) { return Kind(C) == Kind(Command); });
+    if (same != FItems.end()) {
+        if (Kind(Command) != 2) return;
+        FItems.erase(same);
+    }
+    FItems.push_back(Command);
+}
+
+std::optional<TCommand> TCommandQueue::Take() {
+    if (FItems.empty()) return std::nullopt;
+    const TCommand c = FItems.front();
+    FItems.pop_front();
+    FRunning = c;
+    return c;
 }
 
 TCommandPayload EncodeCommand(TCommand Command) {

@@ -3,6 +3,7 @@
 // Portable: the Windows side (app/Instance_win.cpp) only moves these bytes.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,24 @@ inline constexpr std::size_t CommandPayloadSize = 8;
 
 struct TCommandPayload {
     unsigned char Bytes[CommandPayloadSize];
+};
+
+// Commands handed over and waiting for their turn, oldest first. A burst never piles up: at most
+// one command of each kind waits. A "/next" (or a show) that finds one of its kind waiting or
+// running is merged into it; "/pause" and "/resume" replace whichever of the two waits, so the
+// last word counts.
+class TCommandQueue {
+public:
+    void Add(TCommand Command);
+    // The oldest command, taken out and running until Done; empty when none waits.
+    std::optional<TCommand> Take();
+    void Done() { FRunning.reset(); }
+    bool Empty() const { return FItems.empty(); }
+    std::size_t Size() const { return FItems.size(); }
+
+private:
+    std::deque<TCommand> FItems;
+    std::optional<TCommand> FRunning;
 };
 
 TCommandPayload EncodeCommand(TCommand Command);

@@ -43,6 +43,18 @@ void StoppingClick(TCountdownView& View) {
     ActionFClick(View);
 }
 
+void Pause(TCountdownView& View) {
+    if (View.GetPaused()) return;
+    View.SetPaused(true);
+    ShowRunState(View);
+}
+
+void Resume(TCountdownView& View) {
+    if (!View.GetPaused() && View.GetTimerEnabled()) return;
+    View.SetPaused(false);
+    ShowRunState(View);
+}
+
 void StartCountdown(TCountdownView& View) {
     CBTNClick(View);
     TimerTimer(View);

@@ -35,6 +35,10 @@ void TimerTimer(TCountdownView& View);
 // ActionF and Stopping: toggle the pause.
 void ActionFClick(TCountdownView& View);
 void StoppingClick(TCountdownView& View);
+// The commands "/pause" and "/resume": each only sets its state. Resume starts the countdown
+// whenever it stands, also after a failed change left it stopped without the pause mark.
+void Pause(TCountdownView& View);
+void Resume(TCountdownView& View);
 // The start of the countdown when the window is created: reset, one tick, and the timer
 // enabled unless the saved state is paused.
 void StartCountdown(TCountdownView& View);

@@ -1,5 +1,7 @@
 #include "app/Dpi.h"
 
+#include "toolkit/GdiOwners_win.h"
+
 namespace lv {
 
 namespace {
@@ -12,10 +14,9 @@ template <class F> F User32Function(const char* Name) {
 }
 
 int ScreenDpi(HWND Window) {
-    HDC dc = GetDC(Window);
-    if (!dc) return DesignDpi;
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(Window, dc);
+    const TWindowDC dc(Window);
+    if (!dc.Get()) return DesignDpi;
+    const int dpi = GetDeviceCaps(dc.Get(), LOGPIXELSX);
     return dpi > 0 ? dpi : DesignDpi;
 }
 

@@ -1,10 +1,9 @@
 #include "app/Instance.h"
 
-#include <deque>
-#include <memory>
 #include <vector>
 
 #include "app/Main.h"
+#include "toolkit/Forms.h"
 
 namespace lv {
 
@@ -12,52 +11,58 @@ namespace {
 
 // "Local\" keeps the lock to this logon session.
 constexpr wchar_t MutexName[] = L"Local\\Lorvandel.Instance";
-// Asks the window to run the commands it has checked and queued. Only a flag: whoever posts it
-// can make the window run nothing but what already passed the checks.
+// Wakes the message loop so that its idle work reaches the queued commands. It carries nothing
+// and runs nothing itself: whoever posts it can make the window run only what already waits.
 constexpr UINT WM_LV_RUNCOMMANDS = WM_APP + 0x4C56;
 
-// Commands checked and waiting, each with the window that is to run it.
-std::deque<std::pair<HWND, TCommand>>& Pending() {
-    static std::deque<std::pair<HWND, TCommand>> q;
-    return q;
-}
-
-struct THandle {
-    HANDLE H = nullptr;
-    ~THandle() {
-        if (H) CloseHandle(H);
-    }
+struct TWaiting {
+    HWND Window;
+    TCommandQueue Commands;
 };
 
-// The token user of a process, or empty.
-std::vector<unsigned char> ProcessUser(HANDLE Process) {
-    THandle token;
-    if (!OpenProcessToken(Process, TOKEN_QUERY, &token.H)) return {};
-    DWORD size = 0;
-    GetTokenInformation(token.H, TokenUser, nullptr, 0, &size);
-    if (size == 0) return {};
-    std::vector<unsigned char> buf(size);
-    if (!GetTokenInformation(token.H, TokenUser, buf.data(), size, &size)) return {};
-    return buf;
+// The commands waiting, each window's apart.
+std::vector<TWaiting>& Waiting() {
+    static std::vector<TWaiting> waiting;
+    return waiting;
 }
 
-// The sender's window belongs to this process, or to one of the same user in this session.
-bool TrustedSender(HWND Sender) {
-    DWORD pid = 0;
-    if (!Sender || !GetWindowThreadProcessId(Sender, &pid) || pid == 0) return false;
-    if (pid == GetCurrentProcessId()) return true;
-    DWORD mine = 0, theirs = 0;
-    if (!ProcessIdToSessionId(GetCurrentProcessId(), &mine) ||
-        !ProcessIdToSessionId(pid, &theirs) || mine != theirs)
-        return false;
-    THandle other;
-    other.H = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!other.H) return false;
-    const std::vector<unsigned char> a = ProcessUser(GetCurrentProcess());
-    const std::vector<unsigned char> b = ProcessUser(other.H);
-    if (a.empty() || b.empty()) return false;
-    return EqualSid(reinterpret_cast<const TOKEN_USER*>(a.data())->User.Sid,
-                    reinterpret_cast<const TOKEN_USER*>(b.data())->User.Sid);
+TCommandQueue& QueueOf(HWND Window) {
+    auto& all = Waiting();
+    std::erase_if(all, [](const TWaiting& W) { return !IsWindow(W.Window); });
+    for (TWaiting& w : all)
+        if (w.Window == Window) return w.Commands;
+    return all.emplace_back(TWaiting{Window, {}}).Commands;
+}
+
+// Wakes the loop for every window that has commands waiting.
+void WakeWaiting() {
+    for (const TWaiting& w : Waiting())
+        if (!w.Commands.Empty()) PostMessageW(w.Window, WM_LV_RUNCOMMANDS, 0, 0);
+}
+
+// The idle work: one command, then back to the loop, which dispatches what came meanwhile and
+// comes here again. Nothing is beneath it, so a change never runs inside another.
+void RunOneWaiting() {
+    HWND window = nullptr;
+    TCommand command{};
+    for (TWaiting& w : Waiting()) {
+        if (w.Commands.Empty() || !IsWindow(w.Window)) continue;
+        window = w.Window;
+        command = *w.Commands.Take();
+        break;
+    }
+    if (!window) return;
+    if (auto* form = dynamic_cast<TLVMAIN*>(TWinControl::FromHandle(window))) {
+        // Its error box belongs to the command: what comes while it is up merges into it too.
+        try {
+            RunCommand(*form, command);
+        } catch (...) {
+            Application->HandleException(form);
+        }
+    }
+    if (IsWindow(window)) QueueOf(window).Done();
+    // What waits now (also what came while this one ran) gets the loop's next turn.
+    WakeWaiting();
 }
 
 HWND FindMainWindow(HWND Except) {
@@ -69,14 +74,9 @@ HWND FindMainWindow(HWND Except) {
 
 } // namespace
 
-TInstanceLock::TInstanceLock() {
-    FMutex = CreateMutexW(nullptr, FALSE, MutexName);
+TInstanceLock::TInstanceLock() : FMutex(CreateMutexW(nullptr, FALSE, MutexName)) {
     // Without a lock (no rights, no memory) the program still runs, as it did before.
     FFirst = !FMutex || GetLastError() != ERROR_ALREADY_EXISTS;
-}
-
-TInstanceLock::~TInstanceLock() {
-    if (FMutex) CloseHandle(FMutex);
 }
 
 bool SendToRunningInstance(TCommand Command, HWND Sender, DWORD WaitMs) {
@@ -101,17 +101,24 @@ bool SendToRunningInstance(TCommand Command, HWND Sender, DWORD WaitMs) {
 }
 
 void QueueCommand(TLVMAIN& Form, TCommand Command) {
-    Pending().emplace_back(Form.Handle(), Command);
+    static const bool hooked = [] {
+        static const char key = 0;
+        Application->HookIdle(&key, RunOneWaiting);
+        return true;
+    }();
+    (void)hooked;
+    QueueOf(Form.Handle()).Add(Command);
     PostMessageW(Form.Handle(), WM_LV_RUNCOMMANDS, 0, 0);
 }
 
 bool HandleInstanceMessage(TLVMAIN& Form, TMessage& Message) {
     if (Message.Msg == WM_COPYDATA) {
+        // Window messages do not tell who sent them (wParam is whatever the sender put there):
+        // the bytes are all that is checked. The commands do nothing a click on the window or
+        // its tray menu could not do.
         Message.Result = FALSE;
         const auto* cd = reinterpret_cast<const COPYDATASTRUCT*>(Message.LParam);
-        if (!cd || cd->dwData != CommandMagic ||
-            !TrustedSender(reinterpret_cast<HWND>(Message.WParam)))
-            return true;
+        if (!cd || cd->dwData != CommandMagic) return true;
         const std::optional<TCommand> c = DecodeCommand(cd->lpData, cd->cbData);
         if (!c) return true;
         // Run later: the sender waits for this answer, and a wallpaper change takes a while.
@@ -121,22 +128,6 @@ bool HandleInstanceMessage(TLVMAIN& Form, TMessage& Message) {
     }
     if (Message.Msg == WM_LV_RUNCOMMANDS) {
         Message.Result = 0;
-        const HWND self = Form.Handle();
-        auto& q = Pending();
-        for (auto it = q.begin(); it != q.end();) {
-            if (it->first == self) {
-                const TCommand c = it->second;
-                q.erase(it);
-                // When this one raises, the rest still get their turn.
-                PostMessageW(self, WM_LV_RUNCOMMANDS, 0, 0);
-                RunCommand(Form, c);
-                it = q.begin();
-            } else if (!IsWindow(it->first)) {
-                it = q.erase(it);
-            } else {
-                ++it;
-            }
-        }
         return true;
     }
     return false;
@@ -153,10 +144,10 @@ void RunCommand(TLVMAIN& Form, TCommand Command) {
         Form.SetWall(&Form);
         break;
     case TCommand::Pause:
-        if (!Form.ActionF->GetChecked()) Form.ActionFClick(&Form);
+        Form.PauseCountdown();
         break;
     case TCommand::Resume:
-        if (Form.ActionF->GetChecked()) Form.ActionFClick(&Form);
+        Form.ResumeCountdown();
         break;
     }
 }

@@ -134,6 +134,10 @@ public:
     void ClearSkippedClick(TObject* Sender);
     // Resets the countdown, runs one tick and starts the timer unless paused.
     void StartCountdown();
+    // The commands "/pause" and "/resume": each only sets its state; resuming starts a countdown
+    // that stands for any reason.
+    void PauseCountdown();
+    void ResumeCountdown();
     // Lays the window out for Dpi: every row's bounds, item height and font height and the
     // window's font and client size, scaled from the layout's 96-DPI values each time.
     void ApplyDpi(int Dpi);

@@ -48,6 +48,16 @@ void TLVMAIN::StartCountdown() {
     lv::StartCountdown(view);
 }
 
+void TLVMAIN::PauseCountdown() {
+    TMainCountdownView view(*this);
+    lv::Pause(view);
+}
+
+void TLVMAIN::ResumeCountdown() {
+    TMainCountdownView view(*this);
+    lv::Resume(view);
+}
+
 void TLVMAIN::TaskTrayDblClick(TObject*, TMouseButton) {
     Show();
 }

@@ -118,7 +118,7 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     SusiePlugIn = new TSusiePlugIn(this);
     SusiePlugIn->Name = "SusiePlugIn";
     SusiePlugIn->ComponentState |= csLoading;
-    TaskTray = new TTaskTray(this);
+    TaskTray = new TTaskTray(this, FServices.ShellNotify());
     TaskTray->Name = "TaskTray";
     TaskTray->ComponentState |= csLoading;
 

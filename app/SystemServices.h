@@ -1,12 +1,17 @@
 #pragma once
-// What the main window asks of the system: the Windows directory, the desktop wallpaper and the
-// current user's registry. Handed to the window when it is made; the default is the system's own.
+// What the main window asks of the system: the Windows directory, the desktop wallpaper, the
+// current user's registry and (on Windows) the shell's notification area. Handed to the window
+// when it is made; the default is the system's own.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Dpi.h"
 #include "sys/Registry.h"
+
+#ifdef _WIN32
+#include "shell/ShellNotify_win.h"
+#endif
 
 namespace lv {
 
@@ -23,6 +28,10 @@ public:
     // nearest when it is on none). The system's own unless a stand-in says otherwise.
     virtual std::vector<TPixelSize> MonitorSizes();
     virtual TPixelSize WindowMonitorSize(HWND Window);
+    // The tray icon's calls: the system's shell unless a stand-in wants to see them.
+    virtual shell::TShellNotify& ShellNotify() {
+        return shell::SystemShellNotify();
+    }
 #endif
 };
 

@@ -75,6 +75,7 @@ bool DispatchTrayNotify(std::uintptr_t WParam, std::uintptr_t LParam, const TTra
 
 #include <shellapi.h>
 
+#include "shell/ShellNotify_win.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Icon.h"
 #include "toolkit/Menus.h"
@@ -97,10 +98,11 @@ protected:
 // The shared window, null until a tray component first needs it and after it is destroyed.
 TNotifyWindow* NotifyWindow();
 
-// One icon in the notification area. TipString is an ANSI string.
+// One icon in the notification area. TipString is an ANSI string. Shell: where the icon's
+// changes and balloons go.
 class TTaskTray : public TComponent {
 public:
-    explicit TTaskTray(TComponent* AOwner);
+    explicit TTaskTray(TComponent* AOwner, shell::TShellNotify& Shell = shell::SystemShellNotify());
     ~TTaskTray() override;
     std::string ClassName() const override { return "TTaskTray"; }
 
@@ -142,17 +144,12 @@ public:
     // A balloon beside the shown icon with Title and Text (UTF-8, or ANSI where it carries a file
     // name); false when the icon is not shown or the shell refuses it. Raises nothing.
     bool ShowBalloon(const std::string& Title, const std::string& Text);
-    // The shell call that shows balloons; tests replace it to see them. Null means
-    // Shell_NotifyIconW.
-    static std::function<BOOL(DWORD Message, NOTIFYICONDATAW* Data)> ShellNotifyBalloon;
-
-    // The shell call through which every icon change goes; tests replace it to see the calls or
-    // to make the shell refuse. Null means Shell_NotifyIconA.
-    static std::function<BOOL(DWORD Message, NOTIFYICONDATAA* Data)> ShellNotifyIcon;
 
 private:
     void IconChanged(TObject* Sender);
-    BOOL Notify(DWORD Message);
+    bool Notify(DWORD Message);
+
+    shell::TShellNotify& FShell;
 
     TPopupMenu* FPopupMenuL = nullptr;
     TPopupMenu* FPopupMenuR = nullptr;

@@ -17,9 +17,6 @@ void StopTaskbarWatch();
 
 } // namespace
 
-std::function<BOOL(DWORD, NOTIFYICONDATAA*)> TTaskTray::ShellNotifyIcon;
-std::function<BOOL(DWORD, NOTIFYICONDATAW*)> TTaskTray::ShellNotifyBalloon;
-
 TNotifyWindow* NotifyWindow() {
     return GNotifyWindow;
 }
@@ -65,8 +62,8 @@ void TNotifyWindow::WMNotifyIcon(TMessage& Message) {
                        });
 }
 
-TTaskTray::TTaskTray(TComponent* AOwner)
-    : TComponent(AOwner), FIconData(std::make_unique<NOTIFYICONDATAA>()) {
+TTaskTray::TTaskTray(TComponent* AOwner, shell::TShellNotify& Shell)
+    : TComponent(AOwner), FShell(Shell), FIconData(std::make_unique<NOTIFYICONDATAA>()) {
     FIconID = NewIconID(TrayIcons());
     FIcon = std::make_unique<TIcon>();
     FIcon->OnChange = [this](TObject* Sender) { IconChanged(Sender); };
@@ -80,9 +77,8 @@ TTaskTray::~TTaskTray() {
     if (TrayIcons().Count() == 0) StopTaskbarWatch();
 }
 
-BOOL TTaskTray::Notify(DWORD Message) {
-    if (ShellNotifyIcon) return ShellNotifyIcon(Message, FIconData.get());
-    return Shell_NotifyIconA(Message, FIconData.get());
+bool TTaskTray::Notify(DWORD Message) {
+    return FShell.NotifyIcon(Message, *FIconData);
 }
 
 void TTaskTray::Loaded() {
@@ -140,9 +136,7 @@ bool TTaskTray::ShowBalloon(const std::string& Title, const std::string& Text) {
     };
     copy(Title, d.szInfoTitle, std::size(d.szInfoTitle));
     copy(Text, d.szInfo, std::size(d.szInfo));
-    const BOOL ok =
-        ShellNotifyBalloon ? ShellNotifyBalloon(NIM_MODIFY, &d) : Shell_NotifyIconW(NIM_MODIFY, &d);
-    return ok != FALSE;
+    return FShell.NotifyBalloon(NIM_MODIFY, d);
 }
 
 void TTaskTray::RemoveIcon() {

@@ -57,16 +57,41 @@ private:
     bool FPlaced = false;
 };
 
+namespace tk {
+
+// Where the application's loop takes its messages from: the thread's queue, or a stand-in.
+class TMessageSource {
+public:
+    virtual ~TMessageSource() = default;
+    // As GetMessageW answers: above 0 a message, 0 WM_QUIT, -1 a message that could not be
+    // taken (the system failed to deliver it).
+    virtual int Get(MSG& Msg) = 0;
+};
+
+// The calling thread's message queue.
+TMessageSource& ThreadMessages();
+
+} // namespace tk
+
 class TApplication : public TComponent {
 public:
     TApplication();
     ~TApplication() override;
     // Registers the window classes and makes the application's own (hidden) window.
     void Initialize();
-    // Shows the main form when ShowMainForm, then dispatches messages until Terminate.
-    void Run();
-    // Dispatches every pending message.
+    // Shows the main form when ShowMainForm, then dispatches messages until Terminate. A message
+    // the system fails to deliver is passed over. However the loop ends, the main form's closing
+    // work has run: a quit that no close of the main form asked for (one posted by another
+    // program) closes it then.
+    void Run(tk::TMessageSource& Messages = tk::ThreadMessages());
+    // Dispatches every pending message; runs no idle work.
     void ProcessMessages();
+    // The idle work: each hook in turn. Run calls it after each message it dispatches itself,
+    // when no handler and no modal loop is beneath it; a test's pump that stands in for Run may
+    // call it too. Work queued by a handler runs here, never nested inside another handler.
+    void Idle();
+    void HookIdle(const void* Key, std::function<void()> Hook);
+    void UnhookIdle(const void* Key);
     void Terminate();
     bool Terminated() const { return FTerminated; }
     bool ShowMainForm = true;
@@ -103,6 +128,10 @@ private:
     void Dispatch(MSG& Msg);
     HWND FHandle = nullptr;
     bool FTerminated = false;
+    // Terminate was called (the main form's close asks for it), as opposed to a bare WM_QUIT.
+    bool FTerminateAsked = false;
+    bool FInIdle = false;
+    std::vector<std::pair<const void*, std::function<void()>>> FIdleHooks;
     TForm* FMainForm = nullptr;
     std::vector<std::pair<const void*, TWindowHook>> FHooks;
 };

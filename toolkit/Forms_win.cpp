@@ -222,17 +222,74 @@ void TApplication::Initialize() {
     }
 }
 
-void TApplication::Run() {
+namespace tk {
+
+namespace {
+
+class TThreadMessages : public TMessageSource {
+public:
+    int Get(MSG& Msg) override { return GetMessageW(&Msg, nullptr, 0, 0); }
+};
+
+} // namespace
+
+TMessageSource& ThreadMessages() {
+    static TThreadMessages messages;
+    return messages;
+}
+
+} // namespace tk
+
+void TApplication::Run(tk::TMessageSource& Messages) {
     if (ShowMainForm && FMainForm) FMainForm->Show();
     while (!FTerminated) {
         MSG msg;
-        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got <= 0) {
+        const int got = Messages.Get(msg);
+        // A message the system could not deliver (another program's broken hand-over) is lost,
+        // but the program goes on: it is no request to end.
+        if (got < 0) continue;
+        if (got == 0) {
             FTerminated = true;
             break;
         }
         Dispatch(msg);
+        Idle();
     }
+    if (FTerminateAsked || !FMainForm) return;
+    // Ended by a quit that no close asked for: the main form's closing work (its settings saved)
+    // runs all the same, as a close would run it.
+    try {
+        FMainForm->Close();
+    } catch (...) {
+        HandleException(FMainForm);
+    }
+    // The close asks for a quit of its own; the loop is over already.
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+void TApplication::Idle() {
+    if (FInIdle) return;
+    FInIdle = true;
+    // A copy: a hook may unhook itself or others while it runs.
+    const auto hooks = FIdleHooks;
+    for (const auto& [key, hook] : hooks) {
+        try {
+            if (hook) hook();
+        } catch (...) {
+            HandleException(this);
+        }
+    }
+    FInIdle = false;
+}
+
+void TApplication::HookIdle(const void* Key, std::function<void()> Hook) {
+    UnhookIdle(Key);
+    FIdleHooks.emplace_back(Key, std::move(Hook));
+}
+
+void TApplication::UnhookIdle(const void* Key) {
+    std::erase_if(FIdleHooks, [Key](const auto& h) { return h.first == Key; });
 }
 
 void TApplication::Dispatch(MSG& Msg) {
@@ -280,6 +337,7 @@ bool TApplication::CallMainWindowHooks(TMessage& Message) {
 }
 
 void TApplication::Terminate() {
+    FTerminateAsked = true;
     FTerminated = true;
     PostQuitMessage(0);
 }

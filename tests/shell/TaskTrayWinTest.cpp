@@ -25,30 +25,39 @@ struct RecordingMenu : TPopupMenu {
     std::vector<POINT> at;
 };
 
+// A shell that records the icon calls and answers as told.
+struct RecordingShell : shell::TShellNotify {
+    bool NotifyIcon(DWORD Msg, NOTIFYICONDATAA& Data) override {
+        calls.push_back({Msg, Data});
+        return !refuse;
+    }
+    bool NotifyBalloon(DWORD, NOTIFYICONDATAW& Data) override {
+        balloons.push_back(Data);
+        return !refuse;
+    }
+    std::vector<Call> calls;
+    std::vector<NOTIFYICONDATAW> balloons;
+    bool refuse = false;
+};
+
 struct TaskTrayWin : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(TrayIcons().Count(), 0);
-        TTaskTray::ShellNotifyIcon = [this](DWORD Msg, NOTIFYICONDATAA* Data) {
-            calls.push_back({Msg, *Data});
-            return refuse ? FALSE : TRUE;
-        };
         form = std::make_unique<TForm>(nullptr);
         form->SetBounds(0, 0, 200, 100);
     }
-    void TearDown() override {
-        form.reset();
-        TTaskTray::ShellNotifyIcon = nullptr;
-    }
-    TTaskTray* NewTray() { return new TTaskTray(form.get()); }
+    void TearDown() override { form.reset(); }
+    TTaskTray* NewTray() { return new TTaskTray(form.get(), shell); }
     static HICON AppIcon() { return CopyIcon(LoadIconA(nullptr, IDI_APPLICATION)); }
     static void GiveIcon(TTaskTray* T) { T->GetIcon()->SetHandle(AppIcon()); }
     static LRESULT Notify(UINT ID, UINT Mouse) {
         return SendMessageW(NotifyWindow()->Handle(), 0x0466, ID, Mouse);
     }
 
+    RecordingShell shell;
+    std::vector<Call>& calls = shell.calls;
+    bool& refuse = shell.refuse;
     std::unique_ptr<TForm> form;
-    std::vector<Call> calls;
-    bool refuse = false;
 };
 
 TEST_F(TaskTrayWin, IdentifiersFollowTheLastEntry) {
@@ -331,6 +340,26 @@ TEST_F(TaskTrayWin, TheSharedWindowIsMadeAgainAfterItsOwnerWent) {
     t->SetRegistered(true);
     ASSERT_NE(NotifyWindow(), nullptr);
     EXPECT_EQ(calls.back().data.hWnd, NotifyWindow()->Handle());
+}
+
+// Balloons go through the shell the component was given, naming the shown icon, their texts cut
+// to the record's fields.
+TEST_F(TaskTrayWin, BalloonsGoToTheShellItWasGiven) {
+    TTaskTray* t = NewTray();
+    EXPECT_FALSE(t->ShowBalloon("Lorvandel", "not shown yet"));
+    EXPECT_TRUE(shell.balloons.empty());
+    GiveIcon(t);
+    t->SetRegistered(true);
+    EXPECT_TRUE(t->ShowBalloon("Lorvandel", std::string(300, 'x')));
+    ASSERT_EQ(shell.balloons.size(), 1u);
+    const NOTIFYICONDATAW& b = shell.balloons[0];
+    EXPECT_EQ(b.hWnd, NotifyWindow()->Handle());
+    EXPECT_EQ(b.uID, static_cast<UINT>(t->GetIconID()));
+    EXPECT_EQ(b.uFlags, static_cast<UINT>(NIF_INFO));
+    EXPECT_EQ(std::wstring(b.szInfoTitle), L"Lorvandel");
+    EXPECT_EQ(std::wstring(b.szInfo), std::wstring(std::size(b.szInfo) - 1, L'x'));
+    refuse = true;
+    EXPECT_FALSE(t->ShowBalloon("Lorvandel", "refused"));
 }
 
 // The real shell of the test system, as far as it has a notification area.

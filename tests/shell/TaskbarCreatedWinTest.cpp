@@ -12,21 +12,20 @@
 
 namespace {
 
-struct TaskbarCreated : ::testing::Test {
+struct TaskbarCreated : ::testing::Test, shell::TShellNotify {
     void SetUp() override {
         ASSERT_EQ(TrayIcons().Count(), 0);
-        TTaskTray::ShellNotifyIcon = [this](DWORD Msg, NOTIFYICONDATAA* Data) {
-            calls.push_back({Msg, *Data});
-            return refuse ? FALSE : TRUE;
-        };
         form = std::make_unique<TForm>(nullptr);
     }
-    void TearDown() override {
-        form.reset();
-        TTaskTray::ShellNotifyIcon = nullptr;
+    void TearDown() override { form.reset(); }
+    // The shell: records the icon calls and answers as told.
+    bool NotifyIcon(DWORD Msg, NOTIFYICONDATAA& Data) override {
+        calls.push_back({Msg, Data});
+        return !refuse;
     }
+    bool NotifyBalloon(DWORD, NOTIFYICONDATAW&) override { return !refuse; }
     TTaskTray* Tray(const char* Tip, bool Register) {
-        auto* t = new TTaskTray(form.get());
+        auto* t = new TTaskTray(form.get(), *this);
         t->GetIcon()->SetHandle(CopyIcon(LoadIconA(nullptr, IDI_APPLICATION)));
         t->SetTipString(Tip);
         if (Register) t->SetRegistered(true);

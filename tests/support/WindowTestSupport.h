@@ -109,11 +109,13 @@ inline void StartClean() {
     DeleteKey(ViewerKey);
 }
 
-// Runs pending messages for a while.
+// Runs pending messages for a while, as the program's loop does: with its idle work. Only for
+// the test's own top level; a stand-in for a modal loop calls ProcessMessages alone.
 inline void Pump(DWORD Ms) {
     DWORD end = GetTickCount() + Ms;
     do {
         Application->ProcessMessages();
+        Application->Idle();
         Sleep(5);
     } while (GetTickCount() < end);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "app/CommandLine.h"
 
@@ -78,4 +79,46 @@ TEST(CommandPayload, RejectsWhatIsNotOurs) {
     badCommand.Bytes[4] = 2;
     badCommand.Bytes[7] = 0x80; // a huge number whose low byte is a valid command
     EXPECT_FALSE(lv::DecodeCommand(badCommand.Bytes, sizeof badCommand.Bytes));
+}
+
+namespace {
+
+std::vector<TCommand> Drain(lv::TCommandQueue& Q) {
+    std::vector<TCommand> out;
+    while (auto c = Q.Take()) {
+        out.push_back(*c);
+        Q.Done();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CommandQueue, ABurstWaitsAsOneCommandOfEachKind) {
+    lv::TCommandQueue q;
+    for (int i = 0; i < 1000; ++i) q.Add(TCommand::Next);
+    EXPECT_EQ(q.Size(), 1u);
+    EXPECT_EQ(Drain(q), std::vector<TCommand>{TCommand::Next});
+    EXPECT_FALSE(q.Take());
+
+    // Shows merge, the run state's last word counts, and the order of first arrival stays.
+    for (int i = 0; i < 100; ++i) {
+        q.Add(TCommand::Show);
+        q.Add(TCommand::Default);
+        q.Add(TCommand::Pause);
+        q.Add(TCommand::Next);
+        q.Add(TCommand::Resume);
+    }
+    EXPECT_EQ(Drain(q), (std::vector<TCommand>{TCommand::Show, TCommand::Next, TCommand::Resume}));
+
+    // While one runs, more of its kind are merged into it; once done, the next one waits again.
+    q.Add(TCommand::Next);
+    EXPECT_EQ(q.Take(), TCommand::Next);
+    q.Add(TCommand::Next);
+    q.Add(TCommand::Pause);
+    q.Add(TCommand::Next);
+    EXPECT_EQ(q.Size(), 1u);
+    q.Done();
+    q.Add(TCommand::Next);
+    EXPECT_EQ(Drain(q), (std::vector<TCommand>{TCommand::Pause, TCommand::Next}));
 }

@@ -139,4 +139,46 @@ TEST(Countdown, AFailedChangeStopsTheCountdownUntilPauseAndResume) {
     EXPECT_EQ(w.Label, "1分1秒");
 }
 
+// The commands: each sets only its own state, whatever the countdown was doing.
+TEST(Countdown, PauseAndResumeCommandsOnlySetTheirState) {
+    FakeCountdown w;
+    lv::StartCountdown(w);
+    w.Run(59);
+    w.FailChange = true;
+    EXPECT_THROW(lv::TimerTimer(w), EFOpenError);
+    ASSERT_FALSE(w.Timer);
+    ASSERT_FALSE(w.Paused);
+
+    // Stopped after a failed change, without the pause mark: resume starts it.
+    w.FailChange = false;
+    lv::Resume(w);
+    EXPECT_TRUE(w.Timer);
+    EXPECT_FALSE(w.Paused);
+    EXPECT_EQ(w.Caption, "一時停止");
+    EXPECT_EQ(w.Run(1), 0);
+    EXPECT_EQ(w.Label, "1分0秒");
+    lv::Resume(w); // running already: nothing changes
+    EXPECT_TRUE(w.Timer);
+    EXPECT_EQ(w.Label, "1分0秒");
+
+    lv::Pause(w);
+    EXPECT_FALSE(w.Timer);
+    EXPECT_TRUE(w.Paused);
+    EXPECT_EQ(w.Caption, "動作再開");
+    lv::Pause(w); // paused already: stays paused
+    EXPECT_TRUE(w.Paused);
+    EXPECT_FALSE(w.Timer);
+    lv::Resume(w);
+    EXPECT_TRUE(w.Timer);
+    EXPECT_FALSE(w.Paused);
+
+    // Stopped after a failed change: pause marks it paused, and resume then starts it.
+    w.Timer = false;
+    lv::Pause(w);
+    EXPECT_TRUE(w.Paused);
+    EXPECT_EQ(w.Caption, "動作再開");
+    lv::Resume(w);
+    EXPECT_TRUE(w.Timer);
+}
+
 } // namespace

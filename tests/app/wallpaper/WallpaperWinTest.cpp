@@ -41,6 +41,19 @@ struct TTestSystem : lv::TSystemServices {
         return Set ? Set(File) : sys::SetDeskWallpaper(File);
     }
     std::unique_ptr<sys::TRegKey> CurrentUserKey() override { return Registry->Root(); }
+
+    // The system's shell, but the balloons' texts are noted instead of shown.
+    struct TBalloons : shell::TShellNotify {
+        std::vector<std::string> Texts;
+        bool NotifyIcon(DWORD Message, NOTIFYICONDATAA& Data) override {
+            return shell::SystemShellNotify().NotifyIcon(Message, Data);
+        }
+        bool NotifyBalloon(DWORD, NOTIFYICONDATAW& Data) override {
+            Texts.push_back(WideToUtf8(Data.szInfo));
+            return true;
+        }
+    } Shell;
+    shell::TShellNotify& ShellNotify() override { return Shell; }
 };
 
 TTestSystem System;
@@ -888,11 +901,8 @@ TEST_F(WallpaperChange, TodaysPicturesInEachFitAreWrittenAsExpected) {
 
 TEST_F(WallpaperChange, SkippingRunsTwentyTimedChangesWithoutABox) {
     TTodaysFolder folder;
-    std::vector<std::string> balloons;
-    TTaskTray::ShellNotifyBalloon = [&](DWORD, NOTIFYICONDATAW* d) {
-        balloons.push_back(WideToUtf8(d->szInfo));
-        return TRUE;
-    };
+    std::vector<std::string>& balloons = System.Shell.Texts;
+    balloons.clear();
     std::vector<std::string> set;
     System.Set = [&](const std::string& f) {
         set.push_back(f);
@@ -952,7 +962,6 @@ TEST_F(WallpaperChange, SkippingRunsTwentyTimedChangesWithoutABox) {
     EXPECT_NE(balloons[0].find("壁紙を張り替えられませんでした"), std::string::npos) << balloons[0];
     EXPECT_EQ(Form->SkipLog().Entries().size(), 3u);
     Form->Timer->SetEnabled(false);
-    TTaskTray::ShellNotifyBalloon = nullptr;
 }
 
 // With skipping on, only the picture's own failures are skipped: a forced height of 0 is the

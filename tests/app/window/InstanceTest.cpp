@@ -2,6 +2,8 @@
 // the message and carries the command out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +28,22 @@ struct TRecordingSystem : lv::TSystemServices {
 };
 
 using lv::TCommand;
+
+// "/next" handed over Count times from a thread of its own, as fast as the window takes them.
+struct TBurst {
+    int Count;
+    std::atomic<int>* Accepted;
+    std::atomic<bool>* Over;
+    HWND Sender;
+};
+
+DWORD WINAPI SendBurst(void* P) {
+    auto* b = static_cast<TBurst*>(P);
+    for (int i = 0; i < b->Count; ++i)
+        if (lv::SendToRunningInstance(TCommand::Next, b->Sender, 5000)) ++*b->Accepted;
+    *b->Over = true;
+    return 0;
+}
 
 class Instance : public ::testing::Test {
 protected:
@@ -106,16 +124,90 @@ TEST_F(Instance, MessagesNotOursChangeNothing) {
     EXPECT_EQ(CopyData(me, lv::CommandMagic, nullptr, sizeof pause.Bytes), FALSE);
     EXPECT_EQ(CopyData(me, lv::CommandMagic, wrongMagic.Bytes, sizeof pause.Bytes), FALSE);
     EXPECT_EQ(CopyData(me, 0, pause.Bytes, sizeof pause.Bytes), FALSE);
-    // Without a sender to check, nothing is trusted.
-    EXPECT_EQ(CopyData(nullptr, lv::CommandMagic, pause.Bytes, sizeof pause.Bytes), FALSE);
     EXPECT_FALSE(Paused());
-    // The run request alone runs nothing that was not checked.
+    // The wake-up alone runs nothing that was not checked.
     PostMessageW(Form->Handle(), WM_APP + 0x4C56, static_cast<WPARAM>(TCommand::Pause), 0);
     wt::Pump(50);
     EXPECT_FALSE(Paused());
 
-    EXPECT_EQ(CopyData(me, lv::CommandMagic, pause.Bytes, sizeof pause.Bytes), TRUE);
+    // The bytes are what is checked: the sender's window in wParam proves nothing (any program
+    // can put any handle there), so none is asked for.
+    EXPECT_EQ(CopyData(nullptr, lv::CommandMagic, pause.Bytes, sizeof pause.Bytes), TRUE);
     EXPECT_TRUE(Paused());
+}
+
+// After a failed change the countdown stands without the pause mark: "/resume" starts it, and
+// "/pause" then pauses it.
+TEST_F(Instance, ResumeStartsACountdownThatAFailedChangeStopped) {
+    System.Set = [](const std::string&) -> bool { throw EInvalidOperation("no wallpaper"); };
+    // The ticks of the whole interval: the last one's change fails.
+    for (int i = 0; i < 40000 && Form->Timer->GetEnabled(); ++i) {
+        try {
+            Form->TimerTimer(Form);
+        } catch (const EInvalidOperation&) {
+        }
+    }
+    ASSERT_FALSE(Form->Timer->GetEnabled());
+    ASSERT_FALSE(Paused());
+
+    ASSERT_TRUE(Send(TCommand::Resume));
+    EXPECT_TRUE(Form->Timer->GetEnabled());
+    EXPECT_FALSE(Paused());
+    EXPECT_EQ(Form->Stopping->GetCaption(), "一時停止");
+    ASSERT_TRUE(Send(TCommand::Pause));
+    EXPECT_FALSE(Form->Timer->GetEnabled());
+    EXPECT_TRUE(Paused());
+    EXPECT_TRUE(wt::Errors().empty());
+}
+
+// Another thread hands over a burst of "/next" while the first change runs: the window takes
+// every one, runs no change inside another and no command inside the error box, and the burst
+// gives at most two changes and one box. The stand-ins for the slow change and for the modal box
+// pump messages as the real ones do, until the burst is over.
+TEST_F(Instance, ABurstOfNextNeitherNestsNorPilesUp) {
+    constexpr int Burst = 200;
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "every change fails" : "every change works");
+        std::atomic<int> accepted{0};
+        std::atomic<bool> over{false};
+        auto waitForBurst = [&] {
+            for (const DWORD end = GetTickCount() + 60000; !over && GetTickCount() < end;) {
+                Application->ProcessMessages();
+                Sleep(1);
+            }
+        };
+        int changes = 0, depth = 0, deepest = 0, boxes = 0, openBoxes = 0, mostOpen = 0;
+        System.Set = [&](const std::string&) {
+            ++changes;
+            deepest = std::max(deepest, ++depth);
+            waitForBurst();
+            --depth;
+            if (fails) throw EInvalidOperation("no wallpaper");
+            return true;
+        };
+        Application->ErrorBoxHook = [&](const std::string&) {
+            ++boxes;
+            mostOpen = std::max(mostOpen, ++openBoxes);
+            waitForBurst();
+            --openBoxes;
+        };
+        TBurst burst{Burst, &accepted, &over, Application->Handle()};
+        const HANDLE sender = CreateThread(nullptr, 0, SendBurst, &burst, 0, nullptr);
+        ASSERT_NE(sender, nullptr);
+        for (const DWORD end = GetTickCount() + 120000; !over && GetTickCount() < end;)
+            wt::Pump(20);
+        WaitForSingleObject(sender, INFINITE);
+        CloseHandle(sender);
+        wt::Pump(200);
+        wt::HookErrorBox();
+
+        EXPECT_EQ(accepted, Burst);
+        EXPECT_GE(changes, 1);
+        EXPECT_LE(changes, 2);
+        EXPECT_EQ(deepest, 1);
+        EXPECT_EQ(boxes, fails ? 1 : 0);
+        EXPECT_LE(mostOpen, 1);
+    }
 }
 
 TEST_F(Instance, AFailedChangeIsReportedAndLaterCommandsStillRun) {

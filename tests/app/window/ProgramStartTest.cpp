@@ -101,9 +101,7 @@ struct TCountingSystem : lv::TSystemServices {
 
 class ProgramStart : public ::testing::Test {
 protected:
-    void SetUp() override {
-        wt::StartClean();
-    }
+    void SetUp() override { wt::StartClean(); }
     void TearDown() override { wt::DeleteKey(wt::StoreKey); }
 };
 
@@ -153,6 +151,21 @@ TEST_F(ProgramStart, TheFirstStartCarriesOutItsCommandOnceRunning) {
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.Wait(20000), 0u);
     EXPECT_EQ(wt::GetValue("Grobal", "Action"), "1");
+    EXPECT_EQ(wt::GetValue("Grobal", "IconBoot"), "1");
+}
+
+// A quit posted by another program ends the program as a close does: its settings are saved.
+TEST_F(ProgramStart, AQuitFromOutsideStillSavesTheSettings) {
+    wt::SetValue("Grobal", "IconBoot", "1");
+    TProgram program("");
+    ASSERT_TRUE(program.Started);
+    const HWND window = program.WaitForWindow(L"TLVMAIN", 20000);
+    ASSERT_NE(window, nullptr);
+    wt::Pump(500);
+    ASSERT_EQ(wt::GetValue("Grobal", "Action"), "(missing)");
+    PostThreadMessageW(GetWindowThreadProcessId(window, nullptr), WM_QUIT, 0, 0);
+    EXPECT_EQ(program.Wait(20000), 0u);
+    EXPECT_EQ(wt::GetValue("Grobal", "Action"), "0");
     EXPECT_EQ(wt::GetValue("Grobal", "IconBoot"), "1");
 }
 
