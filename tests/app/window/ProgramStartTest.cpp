@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "WindowTestSupport.h"
+#include "app/Countdown.h"
 #include "app/Instance.h"
 #include "app/Main.h"
 #include "app/SystemServices.h"
@@ -147,7 +148,26 @@ TEST_F(ProgramStart, TheFirstStartCarriesOutItsCommandOnceRunning) {
     const HWND window = program.WaitForWindow(L"TLVMAIN", 20000);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(IsWindowVisible(window));
-    wt::Pump(500);
+    // Carried out once the loop runs, however long the start takes: the pause button then
+    // offers to resume.
+    struct TLook {
+        std::wstring Text;
+        bool Found = false;
+    } look{Utf8ToWide(lv::ResumeCaption)};
+    for (const DWORD end = GetTickCount() + 20000; !look.Found && GetTickCount() < end;) {
+        wt::Pump(50);
+        EnumChildWindows(
+            window,
+            [](HWND W, LPARAM P) -> BOOL {
+                auto& l = *reinterpret_cast<TLook*>(P);
+                wchar_t text[64] = {};
+                GetWindowTextW(W, text, 64);
+                l.Found = l.Found || l.Text == text;
+                return !l.Found;
+            },
+            reinterpret_cast<LPARAM>(&look));
+    }
+    EXPECT_TRUE(look.Found);
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.Wait(20000), 0u);
     EXPECT_EQ(wt::GetValue("Grobal", "Action"), "1");
