@@ -2,6 +2,7 @@
 // The program's one window: the settings of the wallpaper changer on three pages (Windows only).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/Dpi.h"
 #include "app/Extended.h"
@@ -83,6 +84,8 @@ public:
     TLabel* Label15;
     TListBox* SkippedList;
     TButton* ClearSkipped;
+    TCheckBox* PerMonitor; // "画面ごとに別の画像"
+    TLabel* Label17;
     TListBox* Lst;
     TTimer* Timer;
     TPopupMenu* PopupMenu;
@@ -132,6 +135,10 @@ public:
     // The files skipped since start, as the fourth page lists them.
     const lv::TSkipLog& SkipLog() const { return FSkipLog; }
     void ClearSkippedClick(TObject* Sender);
+    // Turned off: the desktop's position values go back to the user's own.
+    void PerMonitorClick(TObject* Sender);
+    // The pictures of the last change that gave each monitor its own, in the monitors' order.
+    const std::vector<std::string>& MonitorWalls() const { return FMonitorWalls; }
     // Resets the countdown, runs one tick and starts the timer unless paused.
     void StartCountdown();
     // Lays the window out for Dpi: every row's bounds, item height and font height and the
@@ -153,6 +160,12 @@ private:
     // wallpaper's name, or the error's text in Failure when skipping is on and Name is skipped.
     bool MakeWallpaper(const std::string& Name, std::string& Wallpaper, std::string& Failure);
     void ShowSkipLog();
+    // One change with a picture for each monitor; Keep holds pictures to show again, by
+    // monitor, before new ones are picked for the rest. False when the system reports no
+    // monitor (the design's change runs then).
+    bool SetWallPerMonitor(const std::vector<std::string>& Keep);
+    // A candidate of the last selection that Shown does not hold, drawn at random.
+    std::string OtherCandidate(const std::vector<std::string>& Shown);
 
     std::string FPlugInPatterns = "*.BMP";
     lv::TSkipLog FSkipLog;
@@ -162,6 +175,7 @@ private:
     std::int32_t FCountDown = 0;
     std::string FLastWall;
     std::string FForcedName;
+    std::vector<std::string> FMonitorWalls;
 };
 
 extern TLVMAIN* LVMAIN;

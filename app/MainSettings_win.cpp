@@ -131,6 +131,7 @@ lv::TExtendedSettings TLVMAIN::GetExtendedSettings() const {
     s.SystemDecoders = SystemDecoders->GetChecked();
     s.ExifOrientation = ExifOrientation->GetChecked();
     s.SkipUnreadable = SkipUnreadable->GetChecked();
+    s.PerMonitor = PerMonitor->GetChecked();
     s.FitMode = FitContain->GetChecked() ? lv::TFitMode::Contain
                 : FitCover->GetChecked() ? lv::TFitMode::Cover
                                          : lv::TFitMode::Stretch;
@@ -141,6 +142,7 @@ void TLVMAIN::SetExtendedSettings(const lv::TExtendedSettings& Settings) {
     SystemDecoders->SetChecked(Settings.SystemDecoders);
     ExifOrientation->SetChecked(Settings.ExifOrientation);
     SkipUnreadable->SetChecked(Settings.SkipUnreadable);
+    PerMonitor->SetChecked(Settings.PerMonitor);
     switch (Settings.FitMode) {
     case lv::TFitMode::Stretch:
         FitStretch->SetChecked(true);

@@ -166,6 +166,7 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     Button4->OnClick = [this](TObject* s) { Button4Click(s); };
     SystemDecoders->OnClick = [this](TObject*) { BuildFilter(); };
     ClearSkipped->OnClick = [this](TObject* s) { ClearSkippedClick(s); };
+    PerMonitor->OnClick = [this](TObject* s) { PerMonitorClick(s); };
 
     EndLoading();
 }
@@ -218,6 +219,11 @@ void TLVMAIN::WndProc(TMessage& Message) {
         ApplyDpi(LOWORD(Message.WParam));
         Message.Result = 0;
         return;
+    }
+    if (Message.Msg == WM_DISPLAYCHANGE && PerMonitor->GetChecked() && !FMonitorWalls.empty()) {
+        // Monitors came, went, moved or turned: the same pictures for the new layout at once.
+        const std::vector<std::string> walls = FMonitorWalls;
+        SetWallPerMonitor(walls);
     }
     if (Message.Msg == WM_SYSCOMMAND) {
         // The low four bits are the system's own; minimise, maximise, restore and the task list

@@ -3,7 +3,9 @@
 // current user's registry. Handed to the window when it is made; the default is the system's own.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/Monitors.h"
 #include "sys/Registry.h"
 
 namespace lv {
@@ -16,6 +18,12 @@ public:
     virtual bool SetDeskWallpaper(const std::string& FileName) = 0;
     // HKEY_CURRENT_USER, opened afresh for each use of the store.
     virtual std::unique_ptr<sys::TRegKey> CurrentUserKey() = 0;
+    // The monitors as the system reports them, in physical pixels; by default the system's own
+    // (Windows only).
+    virtual std::vector<TMonitor> Monitors();
+    // Whether the desktop can span one picture over all monitors (Windows 8 and later); where
+    // it cannot, the picture is tiled from the primary monitor's corner.
+    virtual bool SpansWallpaper();
 };
 
 #ifdef _WIN32
