@@ -171,8 +171,8 @@ const TLayoutRow Rows[] = {
     {Extended,
      Field<&TLVMAIN::Label17>,
      "Label17",
-     {304, 46, 233, 24},
-     "オンの間は「サイズ矯正」は使われず、\n画像は各画面の大きさに合わせます"},
+     {304, 48, 233, 12},
+     "オンの間「サイズ矯正」は使われません"},
 
     // The candidate list: a plain list of strings that is never shown.
     {nullptr,
