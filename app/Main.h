@@ -176,6 +176,8 @@ private:
     std::string FLastWall;
     std::string FForcedName;
     std::vector<std::string> FMonitorWalls;
+    // The monitors as they were reported for those pictures.
+    std::vector<lv::TMonitor> FMonitorLayout;
 };
 
 extern TLVMAIN* LVMAIN;

@@ -32,7 +32,8 @@ std::string TLVMAIN::OtherCandidate(const std::vector<std::string>& Shown) {
 
 bool TLVMAIN::SetWallPerMonitor(const std::vector<std::string>& Keep) {
     // Refused before anything is picked or written when the screens are too large.
-    const lv::TMonitorLayout layout = lv::ComposeLayout(FServices.Monitors());
+    const std::vector<lv::TMonitor> monitors = FServices.Monitors();
+    const lv::TMonitorLayout layout = lv::ComposeLayout(monitors);
     if (layout.Monitors.empty()) return false;
     lv::TChangeSettings s;
     s.More256 = more256->GetChecked();
@@ -92,6 +93,7 @@ bool TLVMAIN::SetWallPerMonitor(const std::vector<std::string>& Keep) {
         lv::SetSpanningPosition(*root, tiled);
     }
     FMonitorWalls = names;
+    FMonitorLayout = monitors;
     if (!FServices.SetDeskWallpaper(file))
         throw Exception("Cannot set the desktop wallpaper to \"" + file + "\".");
     Application->ProcessMessages();
@@ -101,6 +103,7 @@ bool TLVMAIN::SetWallPerMonitor(const std::vector<std::string>& Keep) {
 void TLVMAIN::PerMonitorClick(TObject*) {
     if (PerMonitor->GetChecked()) return;
     FMonitorWalls.clear();
+    FMonitorLayout.clear();
     auto root = FServices.CurrentUserKey();
     lv::RestoreDesktopPosition(*root);
 }

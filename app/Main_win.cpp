@@ -220,7 +220,8 @@ void TLVMAIN::WndProc(TMessage& Message) {
         Message.Result = 0;
         return;
     }
-    if (Message.Msg == WM_DISPLAYCHANGE && PerMonitor->GetChecked() && !FMonitorWalls.empty()) {
+    if (Message.Msg == WM_DISPLAYCHANGE && PerMonitor->GetChecked() && !FMonitorWalls.empty() &&
+        FServices.Monitors() != FMonitorLayout) {
         // Monitors came, went, moved or turned: the same pictures for the new layout at once.
         const std::vector<std::string> walls = FMonitorWalls;
         SetWallPerMonitor(walls);

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include "BmpFixture.h"
+#include "ComposeFixture.h"
 #include "JpegFixture.h"
 #include "TestFolder.h"
 #include "WicFixture.h"
@@ -1025,83 +1026,14 @@ TEST_F(WallpaperChange, AShrunkPhotoIsUprightWithTheDeviceBitmapsHeader) {
               std::vector<std::uint8_t>(old.Bytes().begin(), old.Bytes().begin() + Headers));
 }
 
-// A picture for every monitor. The picture of one monitor, as the expected composition sees it:
-// a bitmap file through the DIB reader, a JPEG decoded whole; top row first, 0xRRGGBB.
-struct TSourcePicture {
-    int Width = 0, Height = 0;
-    std::vector<std::uint8_t> Bgr; // top-down rows of Width * 3 bytes
-};
-
-TSourcePicture ReadPicture(const std::string& File) {
-    TSourcePicture p;
-    if (File.ends_with(".jpg")) {
-        TJPEGImage j;
-        j.LoadFromFile(File);
-        p.Width = j.GetWidth(), p.Height = j.GetHeight();
-        std::vector<std::uint8_t> dib(static_cast<size_t>(j.Stride() * p.Height));
-        j.DecodeTo24BitDIB(dib.data(), static_cast<std::int64_t>(dib.size()));
-        for (int y = p.Height - 1; y >= 0; --y)
-            p.Bgr.insert(p.Bgr.end(), dib.begin() + y * j.Stride(),
-                         dib.begin() + y * j.Stride() + p.Width * 3);
-        return p;
-    }
-    TLmDIB d;
-    d.LoadFromFile(File);
-    p.Width = d.GetWidth(), p.Height = d.GetHeight();
-    for (int y = 0; y < p.Height; ++y)
-        for (int x = 0; x < p.Width; ++x) {
-            const std::uint32_t c = ColourAt(d, x, y);
-            p.Bgr.insert(p.Bgr.end(),
-                         {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
-                          static_cast<std::uint8_t>(c >> 16)});
-        }
-    return p;
-}
-
-// The bitmap the change should write: W x H in the desktop's colour, each file fitted to its
-// place by the area average.
-std::vector<std::uint32_t>
-Composition(int W, int H, const std::vector<std::pair<lv::TFitRect, std::string>>& Shown,
-            lv::TFitMode Mode) {
-    std::vector<std::uint8_t> bgr(static_cast<size_t>(W) * H * 3);
-    const std::uint32_t bg = Background();
-    for (size_t i = 0; i < bgr.size(); i += 3)
-        bgr[i] = static_cast<std::uint8_t>(bg), bgr[i + 1] = static_cast<std::uint8_t>(bg >> 8),
-        bgr[i + 2] = static_cast<std::uint8_t>(bg >> 16);
-    const dib::TBgrDest all{bgr.data(), std::ptrdiff_t{W} * 3, W, H};
-    for (const auto& [place, file] : Shown) {
-        const TSourcePicture p = ReadPicture(file);
-        const lv::TFitPlacement f =
-            lv::FitPicture(p.Width, p.Height, place.Width, place.Height, Mode);
-        const dib::TBgrSource from{p.Bgr.data(), std::ptrdiff_t{p.Width} * 3, p.Width, p.Height};
-        dib::ResampleArea(from.Part(f.Source.Left, f.Source.Top, f.Source.Width, f.Source.Height),
-                          all.Part(place.Left + f.Dest.Left, place.Top + f.Dest.Top, f.Dest.Width,
-                                   f.Dest.Height));
-    }
-    std::vector<std::uint32_t> c;
-    for (size_t i = 0; i < bgr.size(); i += 3)
-        c.push_back(std::uint32_t{bgr[i + 2]} << 16 | bgr[i + 1] << 8 | bgr[i]);
-    return c;
-}
-
-// The written file against the expected composition, every pixel.
+// A picture for every monitor: the written file against the expected composition, every pixel.
 void ExpectComposition(const std::string& File, int W, int H,
                        const std::vector<std::pair<lv::TFitRect, std::string>>& Shown,
                        lv::TFitMode Mode = lv::TFitMode::Stretch) {
     TLmDIB written;
     written.LoadFromFile(File);
-    ASSERT_EQ(written.GetWidth(), W);
-    ASSERT_EQ(written.GetHeight(), H);
     ASSERT_EQ(written.GetBitCount(), 24);
-    const std::vector<std::uint32_t> want = Composition(W, H, Shown, Mode);
-    int wrong = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            if (const std::uint32_t got = ColourAt(written, x, y);
-                got != want[static_cast<size_t>(y * W + x)] && ++wrong <= 3)
-                ADD_FAILURE() << "at " << x << "," << y << std::hex << " got " << got << " want "
-                              << want[static_cast<size_t>(y * W + x)];
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(composefixture::Differences(File, composefixture::Composition(W, H, Shown, Mode)), 0);
 }
 
 class MonitorWallpaper : public WallpaperChange {
@@ -1296,19 +1228,16 @@ TEST_F(MonitorWallpaper, TiledForASystemWithoutSpanAndTheUsersPositionBack) {
     EXPECT_EQ(Desktop("TileWallpaper"), "1");
     // Composed: the left monitor at (0, 4), the primary at (16, 0); the tile begins at the
     // primary's corner and goes round.
-    const std::vector<std::uint32_t> composed =
-        Composition(36, 12, {{{0, 4, 16, 8}, Pictures->Bmp24}, {{16, 0, 20, 10}, Pictures->Bmp8}},
-                    lv::TFitMode::Stretch);
-    TLmDIB written;
-    written.LoadFromFile(TempPath());
-    ASSERT_EQ(written.GetWidth(), 36);
-    ASSERT_EQ(written.GetHeight(), 12);
-    int wrong = 0;
+    const composefixture::TPicture composed = composefixture::Composition(
+        36, 12, {{{0, 4, 16, 8}, Pictures->Bmp24}, {{16, 0, 20, 10}, Pictures->Bmp8}},
+        lv::TFitMode::Stretch);
+    composefixture::TPicture tiled = composed;
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 36; ++x)
-            wrong += ColourAt(written, x, y) !=
-                     composed[static_cast<size_t>((y + 0) % 12 * 36 + (x + 16) % 36)];
-    EXPECT_EQ(wrong, 0);
+            for (int c = 0; c < 3; ++c)
+                tiled.Bgr[static_cast<size_t>((y * 36 + x) * 3 + c)] =
+                    composed.Bgr[static_cast<size_t>((y * 36 + (x + 16) % 36) * 3 + c)];
+    EXPECT_EQ(composefixture::Differences(TempPath(), tiled), 0);
 
     SendMessageW(Form->PerMonitor->Handle(), BM_CLICK, 0, 0);
     EXPECT_FALSE(Form->PerMonitor->GetChecked());
@@ -1340,6 +1269,11 @@ TEST_F(MonitorWallpaper, DisplayChangeRecomposesTheSamePictures) {
                       {{{0, 0, 20, 10}, Pictures->Bmp24},
                        {{0, 10, 10, 20}, Pictures->Bmp8},
                        {{20, 0, 12, 12}, Pictures->Bmp4}});
+
+    // The same layout again (the colour depth changed, say): nothing to compose.
+    Set.clear();
+    SendMessageW(Form->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(32, 30));
+    EXPECT_TRUE(Set.empty());
 
     // Off, the message changes nothing.
     Form->PerMonitor->SetChecked(false);
