@@ -116,9 +116,27 @@ TEST(TwoMonitors, TheProgramComposesBothScreens) {
         return true;
     });
     EXPECT_TRUE(box.empty()) << WideToUtf8(box);
-    // Its settings are of no further concern: the change is what is checked.
-    TerminateProcess(pi.hProcess, 0);
-    WaitForSingleObject(pi.hProcess, 10000);
+    // Closed as a user closes it, it saves the last picture: the second monitor's.
+    bool closed = false;
+    for (const DWORD end = GetTickCount() + 20000; !closed && GetTickCount() < end;) {
+        wt::Pump(100);
+        wt::ForEachTopWindow([&](HWND W) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(W, &pid);
+            wchar_t name[16] = {};
+            GetClassNameW(W, name, 16);
+            if (pid != pi.dwProcessId || std::wstring(name) != L"TLVMAIN") return true;
+            closed = PostMessageW(W, WM_CLOSE, 0, 0);
+            return false;
+        });
+    }
+    for (const DWORD end = GetTickCount() + 30000;
+         WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT && GetTickCount() < end;)
+        wt::Pump(50);
+    const bool ended = WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(pi.hProcess, 9);
+    EXPECT_TRUE(closed && ended) << "the program did not close";
+    EXPECT_EQ(wt::GetValue("Grobal", "LastWall"), b);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
 
