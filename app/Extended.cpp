@@ -40,6 +40,7 @@ void LoadExtendedSettings(sys::TRegKey& Root, TExtendedSettings& s) {
         const int page = store.ReadInteger(ExtendedSection, "Page4", d.Page4);
         s.Page4 = page >= 1 && page <= 3 ? page : d.Page4;
     });
+    read([&] { s.PerMonitor = store.ReadBool(ExtendedSection, "PerMonitor", d.PerMonitor); });
     if (error) std::rethrow_exception(error);
 }
 
@@ -60,6 +61,7 @@ void SaveExtendedSettings(sys::TRegKey& Root, const TExtendedSettings& Settings)
     store.WriteInteger(ExtendedSection, "FitMode", static_cast<int>(Settings.FitMode));
     store.WriteBool(ExtendedSection, "SkipUnreadable", Settings.SkipUnreadable);
     store.WriteInteger(ExtendedSection, "Page4", Settings.Page4);
+    store.WriteBool(ExtendedSection, "PerMonitor", Settings.PerMonitor);
 }
 
 namespace {

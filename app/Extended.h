@@ -33,6 +33,8 @@ struct TExtendedSettings {
     // 0 when it closed on another page. The fourth page comes back only while "ActivePage"
     // still holds that number: an older version that closed on another page since wins.
     int Page4 = 0;
+    // "PerMonitor": a picture of its own on each monitor.
+    bool PerMonitor = false;
 };
 
 // Whether the window opens on the fourth page, given the design's page it opens on otherwise.

@@ -2,6 +2,7 @@
 // The program's one window: the settings of the wallpaper changer on three pages (Windows only).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/Dpi.h"
 #include "app/Extended.h"
@@ -83,6 +84,8 @@ public:
     TLabel* Label15;
     TListBox* SkippedList;
     TButton* ClearSkipped;
+    TCheckBox* PerMonitor; // "画面ごとに別の画像"
+    TLabel* Label17;
     TListBox* Lst;
     TTimer* Timer;
     TPopupMenu* PopupMenu;
@@ -132,6 +135,10 @@ public:
     // The files skipped since start, as the fourth page lists them.
     const lv::TSkipLog& SkipLog() const { return FSkipLog; }
     void ClearSkippedClick(TObject* Sender);
+    // Turned off: the desktop's position values go back to the user's own.
+    void PerMonitorClick(TObject* Sender);
+    // The pictures of the last change that gave each monitor its own, in the monitors' order.
+    const std::vector<std::string>& MonitorWalls() const { return FMonitorWalls; }
     // Resets the countdown, runs one tick and starts the timer unless paused.
     void StartCountdown();
     // The commands "/pause" and "/resume": each only sets its state; resuming starts a countdown
@@ -157,6 +164,12 @@ private:
     // wallpaper's name, or the error's text in Failure when skipping is on and Name is skipped.
     bool MakeWallpaper(const std::string& Name, std::string& Wallpaper, std::string& Failure);
     void ShowSkipLog();
+    // One change with a picture for each monitor; Keep holds pictures to show again, by
+    // monitor, before new ones are picked for the rest. False when the system reports no
+    // monitor (the design's change runs then).
+    bool SetWallPerMonitor(const std::vector<std::string>& Keep);
+    // A candidate of the last selection that Shown does not hold, drawn at random.
+    std::string OtherCandidate(const std::vector<std::string>& Shown);
 
     std::string FPlugInPatterns = "*.BMP";
     lv::TSkipLog FSkipLog;
@@ -169,6 +182,9 @@ private:
     // The design's page (1..3) shown last: what "ActivePage" stores while the fourth is open.
     int FDesignPage = 2;
     void NoteDesignPage();
+    std::vector<std::string> FMonitorWalls;
+    // The monitors as they were reported for those pictures.
+    std::vector<lv::TMonitor> FMonitorLayout;
 };
 
 extern TLVMAIN* LVMAIN;

@@ -167,6 +167,12 @@ const TLayoutRow Rows[] = {
      "",
      {.ItemHeight = 12}},
     {Extended, Field<&TLVMAIN::ClearSkipped>, "ClearSkipped", {179, 278, 89, 25}, "一覧を消去"},
+    {Extended, Field<&TLVMAIN::PerMonitor>, "PerMonitor", {288, 28, 249, 17}, "画面ごとに別の画像"},
+    {Extended,
+     Field<&TLVMAIN::Label17>,
+     "Label17",
+     {304, 48, 233, 12},
+     "オンの間「サイズ矯正」は使われません"},
 
     // The candidate list: a plain list of strings that is never shown.
     {nullptr,

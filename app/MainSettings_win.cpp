@@ -83,12 +83,12 @@ public:
     int ScreenHeight() override { return Screen->Height(); }
     int WidestMonitor() override {
         int w = 0;
-        for (const lv::TPixelSize& s : F.FServices.MonitorSizes()) w = std::max(w, s.Width);
+        for (const lv::TMonitor& m : F.FServices.Monitors()) w = std::max(w, m.Width);
         return w;
     }
     int TallestMonitor() override {
         int h = 0;
-        for (const lv::TPixelSize& s : F.FServices.MonitorSizes()) h = std::max(h, s.Height);
+        for (const lv::TMonitor& m : F.FServices.Monitors()) h = std::max(h, m.Height);
         return h;
     }
 
@@ -145,6 +145,7 @@ lv::TExtendedSettings TLVMAIN::GetExtendedSettings() const {
     s.SystemDecoders = SystemDecoders->GetChecked();
     s.ExifOrientation = ExifOrientation->GetChecked();
     s.SkipUnreadable = SkipUnreadable->GetChecked();
+    s.PerMonitor = PerMonitor->GetChecked();
     s.FitMode = FitContain->GetChecked() ? lv::TFitMode::Contain
                 : FitCover->GetChecked() ? lv::TFitMode::Cover
                                          : lv::TFitMode::Stretch;
@@ -161,6 +162,7 @@ void TLVMAIN::SetExtendedSettings(const lv::TExtendedSettings& Settings) {
     SystemDecoders->SetChecked(Settings.SystemDecoders);
     ExifOrientation->SetChecked(Settings.ExifOrientation);
     SkipUnreadable->SetChecked(Settings.SkipUnreadable);
+    PerMonitor->SetChecked(Settings.PerMonitor);
     switch (Settings.FitMode) {
     case lv::TFitMode::Stretch:
         FitStretch->SetChecked(true);

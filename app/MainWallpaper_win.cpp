@@ -69,6 +69,7 @@ bool TLVMAIN::MakeWallpaper(const std::string& Name, std::string& Wallpaper, std
 }
 
 void TLVMAIN::SetWall(TObject*) {
+    if (PerMonitor->GetChecked() && SetWallPerMonitor({})) return;
     // Ten selections in all, as the design counts them; when skipping, a picture that cannot be
     // read costs its try and the change goes on with the next one.
     int tries = 10;

@@ -167,6 +167,7 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     SystemDecoders->OnClick = [this](TObject*) { BuildFilter(); };
     ClearSkipped->OnClick = [this](TObject* s) { ClearSkippedClick(s); };
     PageControl->OnChange = [this](TObject*) { NoteDesignPage(); };
+    PerMonitor->OnClick = [this](TObject* s) { PerMonitorClick(s); };
 
     EndLoading();
 }
@@ -219,6 +220,12 @@ void TLVMAIN::WndProc(TMessage& Message) {
         ApplyDpi(LOWORD(Message.WParam));
         Message.Result = 0;
         return;
+    }
+    if (Message.Msg == WM_DISPLAYCHANGE && PerMonitor->GetChecked() && !FMonitorWalls.empty() &&
+        FServices.Monitors() != FMonitorLayout) {
+        // Monitors came, went, moved or turned: the same pictures for the new layout at once.
+        const std::vector<std::string> walls = FMonitorWalls;
+        SetWallPerMonitor(walls);
     }
     if (Message.Msg == WM_SYSCOMMAND) {
         // The low four bits are the system's own; minimise, maximise, restore and the task list

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Dpi.h"
+#include "app/Monitors.h"
 #include "sys/Registry.h"
 
 #ifdef _WIN32
@@ -23,10 +24,14 @@ public:
     virtual bool SetDeskWallpaper(const std::string& FileName) = 0;
     // HKEY_CURRENT_USER, opened afresh for each use of the store.
     virtual std::unique_ptr<sys::TRegKey> CurrentUserKey() = 0;
+    // The monitors as the system reports them, in physical pixels; by default the system's own
+    // (Windows only).
+    virtual std::vector<TMonitor> Monitors();
+    // Whether the desktop can span one picture over all monitors (Windows 8 and later); where
+    // it cannot, the picture is tiled from the primary monitor's corner.
+    virtual bool SpansWallpaper();
 #ifdef _WIN32
-    // The monitors in real pixels: each one's size, and that of the one the window is on (the
-    // nearest when it is on none). The system's own unless a stand-in says otherwise.
-    virtual std::vector<TPixelSize> MonitorSizes();
+    // The size of the monitor the window is on (the nearest when it is on none), in real pixels.
     virtual TPixelSize WindowMonitorSize(HWND Window);
     // The tray icon's calls: the system's shell unless a stand-in wants to see them.
     virtual shell::TShellNotify& ShellNotify() {

@@ -1,5 +1,7 @@
 #include "app/SystemServices.h"
 
+#include <windows.h>
+
 #include "sys/Wallpaper.h"
 
 namespace lv {
@@ -15,29 +17,40 @@ public:
     std::unique_ptr<sys::TRegKey> CurrentUserKey() override { return sys::CurrentUserKey(); }
 };
 
-} // namespace
-
-namespace {
-
-BOOL CALLBACK AddMonitor(HMONITOR Monitor, HDC, LPRECT, LPARAM Sizes) {
+BOOL CALLBACK AddMonitor(HMONITOR Monitor, HDC, LPRECT, LPARAM List) {
     MONITORINFO mi{};
     mi.cbSize = sizeof mi;
-    if (GetMonitorInfoW(Monitor, &mi))
-        reinterpret_cast<std::vector<TPixelSize>*>(Sizes)->push_back(
-            {mi.rcMonitor.right - mi.rcMonitor.left, mi.rcMonitor.bottom - mi.rcMonitor.top});
+    if (GetMonitorInfoW(Monitor, &mi)) {
+        const RECT& r = mi.rcMonitor;
+        reinterpret_cast<std::vector<TMonitor>*>(List)->push_back(
+            {r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
     return TRUE;
 }
 
 } // namespace
 
-std::vector<TPixelSize> TSystemServices::MonitorSizes() {
-    std::vector<TPixelSize> sizes;
-    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&sizes));
-    return sizes;
-}
-
 TPixelSize TSystemServices::WindowMonitorSize(HWND Window) {
     return MonitorPixelSize(Window);
+}
+
+std::vector<TMonitor> TSystemServices::Monitors() {
+    std::vector<TMonitor> list;
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&list));
+    return list;
+}
+
+bool TSystemServices::SpansWallpaper() {
+    // The version the system really is: GetVersionExW answers for the manifest's systems only.
+    using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto get = ntdll ? reinterpret_cast<TRtlGetVersion>(
+                                 reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                           : nullptr;
+    OSVERSIONINFOW v{};
+    v.dwOSVersionInfoSize = sizeof v;
+    if (!get || get(&v) != 0) return true;
+    return v.dwMajorVersion > 6 || (v.dwMajorVersion == 6 && v.dwMinorVersion >= 2);
 }
 
 TSystemServices& SystemServices() {

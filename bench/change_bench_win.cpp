@@ -5,6 +5,12 @@
 // each change and the working set with its peak before the first change and after the last.
 //
 //   change_bench [--reduce] [--size WxH] [--fit 0|1|2] [--runs N] --windir DIR PICTURE
+//   change_bench [--reduce] [--fit 0|1|2] [--runs N] --windir DIR
+//                --monitor X,Y,WxH PICTURE [--monitor X,Y,WxH PICTURE ...]
+//
+// With monitors it runs the change that gives each monitor a picture of its own
+// (lv::TComposedWallpaper, as the window's), the pictures in the monitors' order from left to
+// right; bench/wine-monitors-vs-djpeg runs it.
 //
 // --runs 0 starts, brings up the display driver, prints the memory and ends: the cost of starting
 // the program, which a script that times whole processes can take off. bench/wine-change-vs-djpeg
@@ -19,8 +25,12 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/Change.h"
+#include "app/Compose.h"
+#include "app/Monitors.h"
 #include "app/Wallpaper.h"
 #include "toolkit/SysUtils.h"
 
@@ -28,7 +38,9 @@ namespace {
 
 void Usage() {
     std::fprintf(stderr, "usage: change_bench [--reduce] [--size WxH] [--fit 0|1|2] [--runs N] "
-                         "--windir DIR PICTURE\n");
+                         "--windir DIR PICTURE\n"
+                         "       change_bench [--reduce] [--fit 0|1|2] [--runs N] --windir DIR "
+                         "--monitor X,Y,WxH PICTURE ...\n");
 }
 
 double MiB(SIZE_T Bytes) {
@@ -62,12 +74,35 @@ bool ParseSize(const char* Text, int& W, int& H) {
     return ParseInt(w.c_str(), 1, 32767, W) && ParseInt(x + 1, 1, 32767, H);
 }
 
+// "X,Y,WxH": a monitor's place and size.
+bool ParseMonitor(const char* Text, lv::TMonitor& M) {
+    const std::string t = Text;
+    const std::size_t a = t.find(','), b = a == std::string::npos ? a : t.find(',', a + 1);
+    if (b == std::string::npos) return false;
+    return ParseInt(t.substr(0, a).c_str(), -32768, 32767, M.Left) &&
+           ParseInt(t.substr(a + 1, b - a - 1).c_str(), -32768, 32767, M.Top) &&
+           ParseSize(t.c_str() + b + 1, M.Width, M.Height);
+}
+
+// One change of the monitors, as the window runs it: every picture into its place, then the
+// file.
+std::string ChangeMonitors(const lv::TMonitorLayout& Layout, const std::vector<std::string>& Names,
+                           const lv::TChangeSettings& S) {
+    lv::TComposedWallpaper composed(Layout, S);
+    std::string failure;
+    for (std::size_t i = 0; i < Layout.Monitors.size(); ++i)
+        composed.Draw(i, Names[i], nullptr, failure);
+    return composed.Write(false);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     lv::TChangeSettings s;
     int runs = 1;
     std::string picture;
+    std::vector<lv::TMonitor> monitors;
+    std::vector<std::pair<lv::TMonitor, std::string>> shown;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -91,6 +126,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "change_bench: bad run count %s\n", argv[i]);
                 return 2;
             }
+        } else if (a == "--monitor" && i + 2 < argc) {
+            lv::TMonitor m;
+            if (!ParseMonitor(argv[++i], m)) {
+                std::fprintf(stderr, "change_bench: bad monitor %s (X,Y,WxH)\n", argv[i]);
+                return 2;
+            }
+            shown.emplace_back(m, argv[++i]);
         } else if (a == "--windir" && hasValue) {
             s.WindowsDirectory = argv[++i];
         } else if (!a.empty() && a[0] != '-' && picture.empty()) {
@@ -100,11 +142,24 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (s.WindowsDirectory.empty() || (picture.empty() && runs > 0)) {
+    if (s.WindowsDirectory.empty() || (picture.empty() && shown.empty() && runs > 0)) {
         Usage();
         return 2;
     }
     s.Background = GetSysColor(COLOR_BACKGROUND);
+    lv::TMonitorLayout layout;
+    std::vector<std::string> names;
+    if (!shown.empty()) {
+        for (const auto& [m, name] : shown) monitors.push_back(m);
+        layout = lv::ComposeLayout(monitors);
+        // Each picture with its monitor, in the order the layout gives them.
+        for (const lv::TMonitor& m : layout.Monitors)
+            for (const auto& [from, name] : shown)
+                if (from == m) {
+                    names.push_back(name);
+                    break;
+                }
+    }
 
     // The wallpaper file goes into TEMP beneath the directory, as beneath the system's.
     const std::string wallpaper = TempWallpaperPath(s.WindowsDirectory);
@@ -123,7 +178,10 @@ int main(int argc, char** argv) {
         std::string result, failure;
         const auto t0 = std::chrono::steady_clock::now();
         try {
-            lv::MakeWallpaper(picture, s, nullptr, result, failure);
+            if (shown.empty())
+                lv::MakeWallpaper(picture, s, nullptr, result, failure);
+            else
+                result = ChangeMonitors(layout, names, s);
         } catch (const Exception& e) {
             std::fprintf(stderr, "change_bench: %s\n", e.Message().c_str());
             return 1;

@@ -311,12 +311,25 @@ TJPEGImage::TSize TJPEGImage::ScaledSize(int Eighths) const {
 
 void TJPEGImage::DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize, const TRowSink& Sink,
                                   int Eighths) {
+    DecodeRows(Bits, BufferSize, Eighths >= 1 && Eighths <= 8 ? ScaledStride(Eighths) : 0, Sink,
+               Eighths, true);
+}
+
+void TJPEGImage::DecodeTo24BitRows(std::uint8_t* Bits, std::int64_t BufferSize,
+                                   std::int64_t RowStride, int Eighths) {
+    DecodeRows(Bits, BufferSize, RowStride, {}, Eighths, false);
+}
+
+void TJPEGImage::DecodeRows(std::uint8_t* Bits, std::int64_t BufferSize, std::int64_t stride,
+                            const TRowSink& Sink, int Eighths, bool PaddedLastRow) {
     if (Eighths < 1 || Eighths > 8)
         throw EInvalidOperation("TJPEGImage.DecodeTo24BitDIB: invalid scale");
     if (FData.empty()) throw EInvalidGraphic("JPEG image is empty");
     const TSize shown = ScaledSize(Eighths);
-    const std::int64_t stride = ScaledStride(Eighths);
-    if (!Bits || BufferSize < stride * shown.Height)
+    // A DIB of its own holds its last row's padding too; a part of a larger one need not.
+    const std::int64_t row = PaddedLastRow ? stride : std::int64_t{shown.Width} * 3;
+    if (!Bits || stride < std::int64_t{shown.Width} * 3 || shown.Height < 1 ||
+        BufferSize < stride * (shown.Height - 1) + row)
         throw EInvalidOperation("TJPEGImage.DecodeTo24BitDIB: buffer too small");
     TJob job = NewJob(FData);
     job.Bits = Bits;

@@ -68,6 +68,11 @@ public:
     // EInvalidOperation.
     void DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize, const TRowSink& Sink = {},
                           int Eighths = 8);
+    // The same into rows RowStride bytes apart (at least the bytes of a row's pixels), such as a
+    // part of a larger bottom-up DIB: Bits is the part's bottom row and BufferSize counts the
+    // bytes from there to the end of its top row's pixels.
+    void DecodeTo24BitRows(std::uint8_t* Bits, std::int64_t BufferSize, std::int64_t RowStride,
+                           int Eighths);
 
 #ifdef _WIN32
     void Draw(TCanvas* ACanvas, const TRect& Rect) override;
@@ -85,6 +90,8 @@ protected:
 
 private:
     void SetShownSize();
+    void DecodeRows(std::uint8_t* Bits, std::int64_t BufferSize, std::int64_t Stride,
+                    const TRowSink& Sink, int Eighths, bool PaddedLastRow);
 
     std::vector<std::uint8_t> FData;
     int FWidth = 0, FHeight = 0;           // as shown

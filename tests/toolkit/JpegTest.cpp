@@ -423,6 +423,39 @@ TEST(Jpeg, EveryScaleHasTheDecodersSizeAndTheSameChecks) {
     }
 }
 
+// Decoded into a part of a larger bottom-up picture (a monitor's place in the spanning bitmap):
+// the same pixels as a DIB of its own, and nothing beside the part touched; upright or turned.
+TEST(Jpeg, DecodesIntoPartOfALargerPicture) {
+    jpegfixture::Options turned;
+    turned.app1 = {jpegfixture::Exif(6)};
+    for (const jpegfixture::Options& o : {jpegfixture::Options{}, turned})
+        for (int k : {8, 4}) {
+            TJPEGImage j;
+            Load(j, jpegfixture::Make(33, 9, Texture, o));
+            const TJPEGImage::TSize size = j.ScaledSize(k);
+            std::vector<std::uint8_t> own(static_cast<size_t>(j.ScaledStride(k) * size.Height));
+            j.DecodeTo24BitDIB(own.data(), static_cast<std::int64_t>(own.size()), {}, k);
+            // The part at (5, 2) of a picture 7 pixels wider and 3 rows taller.
+            const std::int64_t stride = (std::int64_t{size.Width} + 7) * 3 + 1;
+            std::vector<std::uint8_t> big(static_cast<size_t>(stride * (size.Height + 3)), 0xEE);
+            const std::int64_t bottom = stride * 1 + 5 * 3; // one row below the part
+            const std::int64_t need = stride * (size.Height - 1) + std::int64_t{size.Width} * 3;
+            EXPECT_THROW(j.DecodeTo24BitRows(big.data() + bottom, need - 1, stride, k),
+                         EInvalidOperation);
+            j.DecodeTo24BitRows(big.data() + bottom, need, stride, k);
+            for (int y = 0; y < size.Height + 3; ++y)
+                for (std::int64_t b = 0; b < stride; ++b) {
+                    const std::int64_t x = b - 5 * 3, row = y - 1;
+                    const bool inside =
+                        row >= 0 && row < size.Height && x >= 0 && x < std::int64_t{size.Width} * 3;
+                    const std::uint8_t want =
+                        inside ? own[static_cast<size_t>(row * j.ScaledStride(k) + x)] : 0xEE;
+                    ASSERT_EQ(big[static_cast<size_t>(y * stride + b)], want)
+                        << "k " << k << " row " << y << " byte " << b;
+                }
+        }
+}
+
 TEST(Jpeg, DecodeRefusesASmallBufferAndAnEmptyImage) {
     TJPEGImage j;
     std::uint8_t buf[16];

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <windows.h>
 
 #include "BmpFixture.h"
+#include "ComposeFixture.h"
 #include "JpegFixture.h"
 #include "PictureBytes.h"
 #include "TestFolder.h"
@@ -22,9 +24,11 @@
 #include "app/Settings.h"
 #include "app/Wallpaper.h"
 #include "dib/LmDIB.h"
+#include "dib/LmDIBResample.h"
 #include "sys/RegistryMemory.h"
 #include "sys/Wallpaper.h"
 #include "toolkit/Bitmap.h"
+#include "toolkit/Jpeg.h"
 #include "toolkit/Text.h"
 
 namespace {
@@ -54,6 +58,13 @@ struct TTestSystem : lv::TSystemServices {
         }
     } Shell;
     shell::TShellNotify& ShellNotify() override { return Shell; }
+    // The monitors and the span: the system's unless a test stands in for them.
+    std::vector<lv::TMonitor> MonitorList;
+    std::optional<bool> Spans;
+    std::vector<lv::TMonitor> Monitors() override {
+        return MonitorList.empty() ? TSystemServices::Monitors() : MonitorList;
+    }
+    bool SpansWallpaper() override { return Spans ? *Spans : TSystemServices::SpansWallpaper(); }
 };
 
 TTestSystem System;
@@ -195,6 +206,9 @@ protected:
         Errors.clear();
         System.Dir = nullptr;
         System.Set = nullptr;
+        System.MonitorList.clear();
+        System.Spans.reset();
+        Form->PerMonitor->SetChecked(false);
         Form->Timer->SetEnabled(false);
         // Whatever the saved settings said: the list mode, descending, an empty list.
         Form->IsDir->SetChecked(false);
@@ -1142,6 +1156,262 @@ TEST_F(WallpaperChange, AShrunkPhotoIsUprightWithTheDeviceBitmapsHeader) {
     constexpr size_t Headers = 14 + 40; // file header and info header
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + Headers),
               std::vector<std::uint8_t>(old.Bytes().begin(), old.Bytes().begin() + Headers));
+}
+
+// A picture for every monitor: the written file against the expected composition, every pixel.
+void ExpectComposition(const std::string& File, int W, int H,
+                       const std::vector<std::pair<lv::TFitRect, std::string>>& Shown,
+                       lv::TFitMode Mode = lv::TFitMode::Stretch) {
+    TLmDIB written;
+    written.LoadFromFile(File);
+    ASSERT_EQ(written.GetBitCount(), 24);
+    EXPECT_EQ(composefixture::Differences(File, composefixture::Composition(W, H, Shown, Mode)), 0);
+}
+
+class MonitorWallpaper : public WallpaperChange {
+protected:
+    void SetUp() override {
+        WallpaperChange::SetUp();
+        System.Set = [this](const std::string& f) {
+            Set.push_back(f);
+            return true;
+        };
+        Form->PerMonitor->SetChecked(true);
+        Form->FitStretch->SetChecked(true);
+        // Windows 8 and later (this wine says Windows 7): the picture spans the monitors.
+        System.Spans = true;
+    }
+    void List(const std::vector<std::string>& Files) {
+        Form->ListBox->Items().Clear();
+        for (const std::string& f : Files) Form->ListBox->Items().Add(f);
+    }
+    // A last wallpaper as a start with it saved gives it; the store holds nothing else, so the
+    // fourth page's settings come back as set here.
+    static void SetLastWall(const std::string& File, lv::TFitMode Fit = lv::TFitMode::Stretch) {
+        WallpaperChange::SetLastWall(File);
+        Form->PerMonitor->SetChecked(true);
+        (Fit == lv::TFitMode::Contain ? Form->FitContain
+         : Fit == lv::TFitMode::Cover ? Form->FitCover
+                                      : Form->FitStretch)
+            ->SetChecked(true);
+    }
+    static std::string Desktop(const char* Name) {
+        sys::TRegData d;
+        if (!System.Registry->GetValue("Control Panel\\Desktop", Name, d)) return "(missing)";
+        return d.Bytes.substr(0, d.Bytes.find('\0'));
+    }
+    std::vector<std::string> Set;
+};
+
+// Layouts Xephyr cannot make, through the window's monitor list: each monitor's picture in its
+// place, in the monitors' order, the descending mode moving on by one picture per monitor.
+TEST_F(MonitorWallpaper, EachMonitorGetsTheNextPictureInItsPlace) {
+    const std::string a = Pictures->Bmp24, b = Pictures->Big, c = Pictures->Bmp8;
+    List({a, b, c});
+    const struct {
+        const char* Layout;
+        std::vector<lv::TMonitor> Monitors;
+        int W, H;
+        std::vector<lv::TFitRect> Places; // in the monitors' order
+    } layouts[] = {
+        {"side by side",
+         {{0, 0, 64, 48}, {64, 0, 32, 24}},
+         96,
+         48,
+         {{0, 0, 64, 48}, {64, 0, 32, 24}}},
+        {"left of and above the primary",
+         {{0, 0, 64, 48}, {-40, -16, 40, 30}},
+         104,
+         64,
+         {{0, 0, 40, 30}, {40, 16, 64, 48}}},
+        {"stacked", {{0, 36, 48, 36}, {0, 0, 48, 36}}, 48, 72, {{0, 0, 48, 36}, {0, 36, 48, 36}}},
+        {"one upright, a gap",
+         {{0, 0, 64, 36}, {70, 0, 36, 64}},
+         106,
+         64,
+         {{0, 0, 64, 36}, {70, 0, 36, 64}}},
+    };
+    for (lv::TFitMode mode : {lv::TFitMode::Stretch, lv::TFitMode::Contain, lv::TFitMode::Cover}) {
+        SetLastWall(c, mode);
+        for (const auto& l : layouts) {
+            SCOPED_TRACE(std::string(l.Layout) + " fit " + std::to_string(int(mode)));
+            System.MonitorList = l.Monitors;
+            Set.clear();
+            // The last wallpaper decides where the descending mode goes on.
+            const std::string last = LastWall();
+            const std::vector<std::string> order = {a, b, c};
+            const auto at = std::find(order.begin(), order.end(), last) - order.begin();
+            const std::string first = order[(at + 1) % 3], second = order[(at + 2) % 3];
+            Form->SetWall(nullptr);
+            ASSERT_EQ(Set, std::vector<std::string>{TempPath()});
+            EXPECT_EQ(Form->MonitorWalls(), (std::vector<std::string>{first, second}));
+            EXPECT_EQ(LastWall(), second);
+            ExpectComposition(TempPath(), l.W, l.H, {{l.Places[0], first}, {l.Places[1], second}},
+                              mode);
+            EXPECT_EQ(Desktop("WallpaperStyle"), "22");
+            EXPECT_EQ(Desktop("TileWallpaper"), "0");
+        }
+    }
+}
+
+// A JPEG whose decoder scale gives its monitor exactly goes straight into its place; the
+// forced size does not apply; the 256 colours reduce the whole composed picture.
+TEST_F(MonitorWallpaper, AJpegDecodedIntoItsPlaceAndTheForcedSizeIgnored) {
+    const std::string photo = Pictures->Put(
+        "mon.jpg", jpegfixture::Make(48, 24, [](int x, int y, int c) {
+            return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) ^ (x * y >> 2));
+        }));
+    List({photo, Pictures->Bmp24});
+    Form->ForceSize->SetChecked(true);
+    Form->UpDown2->SetPosition(40);
+    Form->UpDown3->SetPosition(30);
+    // Left of the primary, at the photo's own size.
+    System.MonitorList = {{0, 0, 26, 14}, {-48, 5, 48, 24}};
+    Form->SetWall(nullptr);
+    ExpectComposition(TempPath(), 74, 29,
+                      {{{0, 5, 48, 24}, photo}, {{48, 0, 26, 14}, Pictures->Bmp24}});
+
+    SetLastWall("*unknown*");
+    Form->more256->SetChecked(true);
+    Form->SetWall(nullptr);
+    TLmDIB reduced;
+    reduced.LoadFromFile(TempPath());
+    EXPECT_EQ(reduced.GetBitCount(), 8);
+    EXPECT_EQ(reduced.GetWidth(), 74);
+    Form->more256->SetChecked(false);
+}
+
+// One monitor: the design's change with the picture fitted to the monitor; the desktop's
+// position is the user's.
+TEST_F(MonitorWallpaper, OneMonitorFitsThePictureAndLeavesThePositionAlone) {
+    List({Pictures->Big});
+    System.MonitorList = {{0, 0, 40, 30}};
+    Form->FitContain->SetChecked(true);
+    Form->SetWall(nullptr);
+    ExpectComposition(TempPath(), 40, 30, {{{0, 0, 40, 30}, Pictures->Big}}, lv::TFitMode::Contain);
+    EXPECT_EQ(Desktop("WallpaperStyle"), "(missing)");
+    EXPECT_EQ(Form->MonitorWalls(), std::vector<std::string>{Pictures->Big});
+}
+
+// Random picks never put one picture on two monitors while others remain; with one picture
+// only, both show it.
+TEST_F(MonitorWallpaper, RandomPicksDifferWhileCandidatesRemain) {
+    Form->RRandom->SetChecked(true);
+    System.MonitorList = {{0, 0, 16, 8}, {16, 0, 16, 8}, {32, 0, 16, 8}};
+    List({Pictures->Bmp24, Pictures->Bmp8, Pictures->Bmp4});
+    for (int i = 0; i < 50; ++i) {
+        Form->SetWall(nullptr);
+        std::vector<std::string> w = Form->MonitorWalls();
+        std::sort(w.begin(), w.end());
+        ASSERT_EQ(std::unique(w.begin(), w.end()), w.end()) << i;
+    }
+    List({Pictures->Bmp24});
+    Form->SetWall(nullptr);
+    EXPECT_EQ(Form->MonitorWalls(), std::vector<std::string>(3, Pictures->Bmp24));
+}
+
+// A picture that fails on a monitor is skipped for the next candidate; without skipping the
+// change raises and the file stays; a virtual screen too large changes nothing.
+TEST_F(MonitorWallpaper, UnreadablePicturesAndTooLargeScreens) {
+    System.MonitorList = {{0, 0, 20, 10}, {20, 0, 20, 10}};
+    List({Pictures->Bmp24, Pictures->Junk, Pictures->Bmp8});
+    Form->SkipUnreadable->SetChecked(true);
+    Form->SetWall(nullptr);
+    EXPECT_EQ(Form->MonitorWalls(), (std::vector<std::string>{Pictures->Bmp24, Pictures->Bmp8}));
+    ASSERT_EQ(Form->SkipLog().Entries().size(), 1u);
+    EXPECT_EQ(Form->SkipLog().Entries()[0].first, Pictures->Junk);
+    ExpectComposition(TempPath(), 40, 10,
+                      {{{0, 0, 20, 10}, Pictures->Bmp24}, {{20, 0, 20, 10}, Pictures->Bmp8}});
+    Form->ClearSkippedClick(nullptr);
+
+    Form->SkipUnreadable->SetChecked(false);
+    const auto before = testfolder::ReadBytes(TempPath());
+    SetLastWall(Pictures->Bmp24);
+    Set.clear();
+    EXPECT_THROW(Form->SetWall(nullptr), Exception);
+    EXPECT_EQ(testfolder::ReadBytes(TempPath()), before);
+    EXPECT_TRUE(Set.empty());
+
+    System.MonitorList = {{0, 0, 20000, 10}, {20000, 0, 20000, 10}};
+    SetLastWall("*unknown*");
+    try {
+        Form->SetWall(nullptr);
+        ADD_FAILURE() << "composed";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("40000 x 10"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(LastWall(), "*unknown*");
+    EXPECT_EQ(testfolder::ReadBytes(TempPath()), before);
+    EXPECT_TRUE(Set.empty());
+}
+
+// Where the desktop cannot span, it tiles the picture from the primary monitor's corner: the
+// file starts there. Turning the setting off gives the user's position back.
+TEST_F(MonitorWallpaper, TiledForASystemWithoutSpanAndTheUsersPositionBack) {
+    System.Registry->SetValue("Control Panel\\Desktop", "WallpaperStyle", sys::regSz,
+                              std::string("10") + '\0');
+    System.Registry->SetValue("Control Panel\\Desktop", "TileWallpaper", sys::regSz,
+                              std::string("0") + '\0');
+    System.Spans = false;
+    System.MonitorList = {{0, 0, 20, 10}, {-16, 4, 16, 8}};
+    List({Pictures->Bmp24, Pictures->Bmp8});
+    Form->SetWall(nullptr);
+    EXPECT_EQ(Desktop("WallpaperStyle"), "0");
+    EXPECT_EQ(Desktop("TileWallpaper"), "1");
+    // Composed: the left monitor at (0, 4), the primary at (16, 0); the tile begins at the
+    // primary's corner and goes round.
+    const composefixture::TPicture composed = composefixture::Composition(
+        36, 12, {{{0, 4, 16, 8}, Pictures->Bmp24}, {{16, 0, 20, 10}, Pictures->Bmp8}},
+        lv::TFitMode::Stretch);
+    composefixture::TPicture tiled = composed;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 36; ++x)
+            for (int c = 0; c < 3; ++c)
+                tiled.Bgr[static_cast<size_t>((y * 36 + x) * 3 + c)] =
+                    composed.Bgr[static_cast<size_t>((y * 36 + (x + 16) % 36) * 3 + c)];
+    EXPECT_EQ(composefixture::Differences(TempPath(), tiled), 0);
+
+    SendMessageW(Form->PerMonitor->Handle(), BM_CLICK, 0, 0);
+    EXPECT_FALSE(Form->PerMonitor->GetChecked());
+    EXPECT_EQ(Desktop("WallpaperStyle"), "10");
+    EXPECT_EQ(Desktop("TileWallpaper"), "0");
+    EXPECT_TRUE(Form->MonitorWalls().empty());
+    // Off: the design's change, the position untouched.
+    Form->SetWall(nullptr);
+    EXPECT_EQ(Desktop("WallpaperStyle"), "10");
+}
+
+// The screens change: the same pictures composed again for the new layout at once, a new
+// monitor with a picture of its own.
+TEST_F(MonitorWallpaper, DisplayChangeRecomposesTheSamePictures) {
+    System.MonitorList = {{0, 0, 20, 10}, {20, 0, 20, 10}};
+    List({Pictures->Bmp24, Pictures->Bmp8, Pictures->Bmp4, Pictures->Bmp1});
+    Form->SetWall(nullptr);
+    ASSERT_EQ(Form->MonitorWalls(), (std::vector<std::string>{Pictures->Bmp24, Pictures->Bmp8}));
+
+    // Turned upright and moved below, and a third one to the right.
+    System.MonitorList = {{0, 0, 20, 10}, {0, 10, 10, 20}, {20, 0, 12, 12}};
+    Set.clear();
+    SendMessageW(Form->Handle(), WM_DISPLAYCHANGE, 24, MAKELPARAM(32, 30));
+    ASSERT_EQ(Set, std::vector<std::string>{TempPath()});
+    EXPECT_EQ(Form->MonitorWalls(),
+              (std::vector<std::string>{Pictures->Bmp24, Pictures->Bmp8, Pictures->Bmp4}));
+    EXPECT_EQ(LastWall(), Pictures->Bmp4);
+    ExpectComposition(TempPath(), 32, 30,
+                      {{{0, 0, 20, 10}, Pictures->Bmp24},
+                       {{0, 10, 10, 20}, Pictures->Bmp8},
+                       {{20, 0, 12, 12}, Pictures->Bmp4}});
+
+    // The same layout again (the colour depth changed, say): nothing to compose.
+    Set.clear();
+    SendMessageW(Form->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(32, 30));
+    EXPECT_TRUE(Set.empty());
+
+    // Off, the message changes nothing.
+    Form->PerMonitor->SetChecked(false);
+    Set.clear();
+    SendMessageW(Form->Handle(), WM_DISPLAYCHANGE, 24, MAKELPARAM(32, 30));
+    EXPECT_TRUE(Set.empty());
 }
 
 } // namespace

@@ -41,7 +41,8 @@ TEST_F(ExtendedPage, SettingsLoadAndSaveWithTheOthers) {
     } defaults[] = {{"SystemDecoders", "1"},
                     {"ExifOrientation", "1"},
                     {"FitMode", "0"},
-                    {"SkipUnreadable", "0"}};
+                    {"SkipUnreadable", "0"},
+                    {"PerMonitor", "0"}};
     for (const auto& d : defaults) EXPECT_EQ(wt::GetValue("Extended", d.Name), d.Value) << d.Name;
     delete Form;
     Form = nullptr;
@@ -133,6 +134,28 @@ TEST_F(ExtendedPage, ClosedOnTheFourthPageItOpensThere) {
     EXPECT_EQ(wt::GetValue("Grobal", "ActivePage"), "2");
     EXPECT_EQ(wt::GetValue("Extended", "Page4"), "0");
     EXPECT_TRUE(wt::Errors().empty());
+}
+
+// "画面ごとに別の画像" and its note stay within the region of the page kept for them; the box is
+// saved with the others.
+TEST_F(ExtendedPage, PerMonitorBoxAndItsNote) {
+    Form = new TLVMAIN(Application);
+    EXPECT_FALSE(Form->PerMonitor->GetChecked());
+    const auto within = [&](TWinControl* C, RECT Region) {
+        RECT r;
+        GetWindowRect(C->Handle(), &r);
+        MapWindowPoints(nullptr, Form->TabSheet4->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_GE(r.left, Region.left) << C->Name;
+        EXPECT_GE(r.top, Region.top) << C->Name;
+        EXPECT_LE(r.right, Region.right) << C->Name;
+        EXPECT_LE(r.bottom, Region.bottom) << C->Name;
+    };
+    within(Form->PerMonitor, {288, 28, 288 + 249, 28 + 17});
+    within(Form->Label17, {304, 46, 304 + 233, 46 + 24});
+    EXPECT_NE(Form->Label17->GetCaption().find("サイズ矯正"), std::string::npos);
+    Click(Form->PerMonitor);
+    Form->Close();
+    EXPECT_EQ(wt::GetValue("Extended", "PerMonitor"), "1");
 }
 
 TEST_F(ExtendedPage, FitButtonsAreAGroupApartFromTheModeButtons) {

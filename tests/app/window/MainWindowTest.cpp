@@ -343,7 +343,10 @@ struct TLargerSecondMonitor : lv::TSystemServices {
     std::unique_ptr<sys::TRegKey> CurrentUserKey() override {
         return lv::SystemServices().CurrentUserKey();
     }
-    std::vector<lv::TPixelSize> MonitorSizes() override { return {Primary, Second}; }
+    std::vector<lv::TMonitor> Monitors() override {
+        return {{0, 0, Primary.Width, Primary.Height},
+                {Primary.Width, 0, Second.Width, Second.Height}};
+    }
     lv::TPixelSize WindowMonitorSize(HWND) override { return Second; }
 };
 
@@ -382,12 +385,12 @@ TEST(Monitors, TheSizeButtonsGiveALargerMonitorsSizeWhole) {
 
     // The system's own monitors: the primary among them, every one within the range.
     form = new TLVMAIN(Application);
-    const std::vector<lv::TPixelSize> real = lv::SystemServices().MonitorSizes();
+    const std::vector<lv::TMonitor> real = lv::SystemServices().Monitors();
     ASSERT_FALSE(real.empty());
-    EXPECT_TRUE(std::any_of(real.begin(), real.end(), [&](const lv::TPixelSize& m) {
+    EXPECT_TRUE(std::any_of(real.begin(), real.end(), [&](const lv::TMonitor& m) {
         return m.Width == system.Primary.Width && m.Height == system.Primary.Height;
     }));
-    for (const lv::TPixelSize& m : real) {
+    for (const lv::TMonitor& m : real) {
         EXPECT_LE(m.Width, form->UpDown2->GetMax());
         EXPECT_LE(m.Height, form->UpDown3->GetMax());
     }
