@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "app/Language.h"
 #include "app/LoadPicture.h"
 #include "app/PictureNames.h"
 #include "app/Wallpaper.h"
@@ -12,6 +13,7 @@
 #include "dib/LmDIBResample.h"
 #include "dib/LmLowHistogram.h"
 #include "plugins/SusiePlugIn.h"
+#include "sys/Text.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Jpeg.h"
 #include "toolkit/SysUtils.h"
@@ -24,7 +26,7 @@ namespace {
 // Raised inside a try of a change that skips what it cannot read.
 class ENothingDecodes : public Exception {
 public:
-    ENothingDecodes() : Exception("この画像を読めるデコーダがありません") {}
+    ENothingDecodes() : Exception(Text("Skip.NoDecoder")) {}
 };
 
 TRect Rect(const TFitRect& R) {
@@ -243,10 +245,18 @@ bool MakeWallpaper(const std::string& Name, const TChangeSettings& S, TSusiePlug
         }
     } catch (const Exception& e) {
         if (!x.SkipUnreadable) throw;
-        Failure = e.Message();
+        // What kept the picture from being shown, in the user's words, then the reader's own.
+        if (dynamic_cast<const ENothingDecodes*>(&e))
+            Failure = e.Message();
+        else if (dynamic_cast<const EFOpenError*>(&e))
+            Failure = Text("Skip.CannotOpen") + ": " + e.Message();
+        else
+            Failure = Text("Skip.Unreadable") + ": " + e.Message();
         return false;
     }
-    if (WritesTempWallpaper(dib.GetPaletteSize(), S.More256, decoded)) {
+    // The system's wallpaper setting holds no longer path: such a picture goes through the file.
+    const bool tooLong = sys::Utf8ToWide(Name).size() >= MAX_PATH;
+    if (WritesTempWallpaper(dib.GetPaletteSize(), S.More256, decoded) || tooLong) {
         if (S.More256) {
             if (counted)
                 dib.ConvertTo8Bit(*counted);

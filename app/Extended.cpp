@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "app/Language.h"
 #include "app/Settings.h"
 #include "toolkit/Registry.h"
 
@@ -36,6 +37,10 @@ void LoadExtendedSettings(sys::TRegKey& Root, TExtendedSettings& s) {
     read([&] {
         s.SkipUnreadable = store.ReadBool(ExtendedSection, "SkipUnreadable", d.SkipUnreadable);
     });
+    read([&] {
+        s.Language =
+            NormalLanguageSetting(store.ReadString(ExtendedSection, "Language", d.Language));
+    });
     if (error) std::rethrow_exception(error);
 }
 
@@ -51,6 +56,7 @@ void SaveExtendedSettings(sys::TRegKey& Root, const TExtendedSettings& Settings)
     store.WriteBool(ExtendedSection, "ExifOrientation", Settings.ExifOrientation);
     store.WriteInteger(ExtendedSection, "FitMode", static_cast<int>(Settings.FitMode));
     store.WriteBool(ExtendedSection, "SkipUnreadable", Settings.SkipUnreadable);
+    store.WriteString(ExtendedSection, "Language", NormalLanguageSetting(Settings.Language));
 }
 
 namespace {

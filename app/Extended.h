@@ -25,6 +25,7 @@ struct TExtendedSettings {
     bool ExifOrientation = true;          // "ExifOrientation"
     TFitMode FitMode = TFitMode::Stretch; // "FitMode"
     bool SkipUnreadable = false;          // "SkipUnreadable"
+    std::string Language;                 // "Language": "" automatic, "ja", "en"
 };
 
 // Reads the section; a missing value gives its default, and so does a "FitMode" outside 0..2.
@@ -53,7 +54,7 @@ TFitPlacement FitPicture(int SrcW, int SrcH, int DstW, int DstH, TFitMode Mode);
 // moves to the end with its new reason, so the list is never longer than the folder.
 class TSkipLog {
 public:
-    // File is an ANSI name, Reason the error's text.
+    // File is a UTF-8 name, Reason the text of why it was skipped.
     void Add(const std::string& File, const std::string& Reason);
     void Clear() { FEntries.clear(); }
     const std::vector<std::pair<std::string, std::string>>& Entries() const { return FEntries; }

@@ -167,6 +167,9 @@ const TLayoutRow Rows[] = {
      "",
      {.ItemHeight = 12}},
     {Extended, Field<&TLVMAIN::ClearSkipped>, "ClearSkipped", {179, 278, 89, 25}, "一覧を消去"},
+    // The language of the window, beside the skipped list's button.
+    {Extended, Field<&TLVMAIN::LanguageLabel>, "LanguageLabel", {8, 284, 48, 12}, "表示言語"},
+    {Extended, Field<&TLVMAIN::LanguageChoice>, "LanguageChoice", {72, 280, 100, 20}, ""},
 
     // The candidate list: a plain list of strings that is never shown.
     {nullptr,

@@ -83,9 +83,7 @@ void TLVMAIN::SetWall(TObject*) {
         if (tries == 0) {
             // Every try failed: the wallpaper stays and the countdown goes on; the user hears
             // of it once, without a box that would stall the slideshow.
-            if (TaskTray)
-                TaskTray->ShowBalloon("Lorvandel", "壁紙を張り替えられませんでした: " +
-                                                       WideToUtf8(MessageToWide(failure)));
+            if (TaskTray) TaskTray->ShowBalloon("Lorvandel", lv::Text("Balloon.Failed") + failure);
             return;
         }
     }
@@ -98,9 +96,7 @@ void TLVMAIN::SetWall(TObject*) {
 void TLVMAIN::ShowSkipLog() {
     TStrings& items = SkippedList->Items();
     items.Clear();
-    // The list holds ANSI text: the file's name and the error's text, which may be either.
-    for (const auto& [file, reason] : FSkipLog.Entries())
-        items.Add(WideToAnsi(AnsiToWide(file) + L"  " + MessageToWide(reason)));
+    for (const auto& [file, reason] : FSkipLog.Entries()) items.Add(file + "  " + reason);
 }
 
 void TLVMAIN::ClearSkippedClick(TObject*) {

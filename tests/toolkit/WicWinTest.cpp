@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "TestFolder.h"
 #include "WicFixture.h"
 #include "WinTestSupport.h"
 #include "app/LoadPicture.h"
-#include "TestFolder.h"
 #include "toolkit/WicDecoder.h"
 
 namespace {
@@ -223,12 +223,12 @@ TEST(Wic, BadInputGivesFalseAndKeepsThePicture) {
     EXPECT_TRUE(b.GetEmpty());
 }
 
-TEST(Wic, FilesByAnsiNameAndThroughThePictureLoader) {
+TEST(Wic, FilesByUnicodeNameAndThroughThePictureLoader) {
     testfolder::TTempDir dir;
     const TFrame pic = Asymmetric();
-    // 表 ends in the byte of "\": the name must reach the system whole.
-    const std::string name = dir.Path() + "\x95\x5C.png";
-    dir.Write("\x95\x5C.png", Encode(GUID_ContainerFormatPng, {pic}));
+    // A name the system's code page cannot hold must reach the system whole.
+    const std::string name = dir.Path() + "表_한국어_😀.png";
+    dir.Write("表_한국어_😀.png", Encode(GUID_ContainerFormatPng, {pic}));
     TBitmap b;
     ASSERT_TRUE(WicLoadFromFile(name, &b, Back));
     ExpectPicture(b, pic);

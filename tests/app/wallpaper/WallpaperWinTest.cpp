@@ -535,20 +535,17 @@ TEST_F(WallpaperChange, LoadPictureChoosesTheDecoderByExtension) {
     testfolder::TTempDir dir;
     const Bytes bmp = MakeBmp24(5, 3, Stripes);
     const Bytes jpeg = jpegfixture::Make(16, 8, jpegfixture::Blocks);
-    // ヂ (0x83 0x61) in a folder named 表 (0x95 0x5C): neither may change on the way.
-    ASSERT_TRUE(testfolder::MakeDir(dir.Path() + "\x95\x5C"));
+    // ヂ (0x83 0x61 in Shift-JIS) in a folder named 表 (0x95 0x5C), and names the code page
+    // cannot hold: none may change on the way.
+    ASSERT_TRUE(testfolder::MakeDir(dir.Path() + "表"));
     const struct {
         std::string Name;
         const Bytes* Data;
         int Width; // 0: the bitmap stays empty
     } cases[] = {
-        {"photo.Jpeg", &jpeg, 16},
-        {"photo.jpg", &jpeg, 16},
-        {"LOGO.SYS", &bmp, 5},
-        {"pic.bmp", &bmp, 5},
-        {"pic.bmp.png", &bmp, 0},
-        {"\x95\x5C\\\x83\x61.bmp", &bmp, 5},
-        {"\x95\x5C\\\x83\x61.jpeg", &jpeg, 16},
+        {"photo.Jpeg", &jpeg, 16},  {"photo.jpg", &jpeg, 16},      {"LOGO.SYS", &bmp, 5},
+        {"pic.bmp", &bmp, 5},       {"pic.bmp.png", &bmp, 0},      {"表\\ヂ.bmp", &bmp, 5},
+        {"表\\ヂ.jpeg", &jpeg, 16}, {"한국어_ünï_😀.bmp", &bmp, 5}, {"привет_写真.jpg", &jpeg, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
