@@ -1,15 +1,11 @@
 #pragma once
 // The one place where text changes encoding. Names and texts are UTF-8 inside the program; the
 // Windows seam hands them to the wide-character functions as UTF-16. The system's ANSI code page
-// is met only where an outside party speaks it (a plug-in's own texts, the older registry API).
+// is met only where an outside party speaks it (a plug-in's own texts).
 #include <string>
 #include <string_view>
 
 namespace sys {
-
-// Whether S is well-formed UTF-8: no stray continuation bytes, no overlong forms, no encoded
-// surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(std::string_view S);
 
 #ifdef _WIN32
 // Ill-formed input (invalid UTF-8, unpaired surrogates) becomes U+FFFD: such a text names no

@@ -2,6 +2,7 @@
 // folder, the history, "LastWall", the settings across a restart and the wallpaper itself.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <windows.h>
@@ -86,6 +87,11 @@ protected:
 
 // "Language" chosen on the fourth page relabels the open window at once and is kept.
 TEST_F(LanguageWindow, ChoosingTheLanguageRelabelsTheOpenWindow) {
+    // The Western prefix of window_western: code page 1252 and an English user.
+    if (std::getenv("LORVANDEL_EXPECT_WESTERN")) {
+        EXPECT_EQ(GetACP(), 1252u);
+        EXPECT_FALSE(lv::UserLanguageIsJapanese());
+    }
     Form = new TLVMAIN(Application);
     const lv::TLanguage own =
         lv::UserLanguageIsJapanese() ? lv::TLanguage::Japanese : lv::TLanguage::English;
