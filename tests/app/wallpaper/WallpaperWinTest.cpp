@@ -16,6 +16,7 @@
 #include "TestFolder.h"
 #include "WicFixture.h"
 #include "app/Change.h"
+#include "app/Language.h"
 #include "app/LoadPicture.h"
 #include "app/Main.h"
 #include "app/Settings.h"
@@ -872,7 +873,11 @@ TEST_F(WallpaperChange, SkippingRunsTwentyTimedChangesWithoutABox) {
     std::vector<std::string> skipped;
     for (const auto& [file, reason] : Form->SkipLog().Entries()) {
         skipped.push_back(file);
-        EXPECT_FALSE(reason.empty()) << file;
+        // First why, in the user's words, then the reader's own message where there is one.
+        bool known = false;
+        for (const char* why : {"Skip.NoDecoder", "Skip.CannotOpen", "Skip.Unreadable"})
+            known = known || reason.rfind(lv::Text(why), 0) == 0;
+        EXPECT_TRUE(known) << file << ": " << reason;
     }
     std::sort(skipped.begin(), skipped.end());
     std::vector<std::string> bad = folder.Bad;
