@@ -7,6 +7,7 @@
 
 #include "app/Extended.h"
 #include "app/LoadPicture.h"
+#include "toolkit/SysUtils.h"
 
 class TSusiePlugIn;
 
@@ -29,6 +30,32 @@ struct TChangeSettings {
 // the old file as it was.
 bool MakeWallpaper(const std::string& Name, const TChangeSettings& Settings, TSusiePlugIn* PlugIns,
                    std::string& Wallpaper, std::string& Failure);
+
+// The picture's own failure (its file cannot be read, or nothing decodes it), raised inside a
+// try of a change that skips what it cannot read. Any other error is not the picture's and is
+// raised as it came.
+class EUnreadablePicture : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Raises E as the picture's own failure.
+[[noreturn]] void ReadPictureFailed(const Exception& E);
+
+// Runs Read, which reads or decodes the picture. With skipping on, its error is the picture's.
+template <class F> void Reading(const TExtendedSettings& X, F&& Read) {
+    if (!X.SkipUnreadable) return Read();
+    try {
+        Read();
+    } catch (const EUnreadablePicture&) {
+        throw;
+    } catch (const Exception& e) {
+        ReadPictureFailed(e);
+    }
+}
+
+// A picture that no decoder reads, when the change skips it.
+void NothingDecodes(const TExtendedSettings& X, bool Got);
 
 // What the fourth page's settings change in LoadPicture.
 TLoadOptions LoadOptions(const TExtendedSettings& Settings);

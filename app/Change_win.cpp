@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "app/Language.h"
 #include "app/LoadPicture.h"
 #include "app/PictureNames.h"
 #include "app/Wallpaper.h"
@@ -12,6 +13,7 @@
 #include "dib/LmDIBResample.h"
 #include "dib/LmLowHistogram.h"
 #include "plugins/SusiePlugIn.h"
+#include "sys/Text.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Jpeg.h"
 #include "toolkit/SysUtils.h"
@@ -19,32 +21,18 @@
 
 namespace lv {
 
-namespace {
-
-// The picture's own failure (its file cannot be read, or nothing decodes it), raised inside a
-// try of a change that skips what it cannot read. Any other error is not the picture's and is
-// raised as it came.
-class EUnreadablePicture : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// Runs Read, which reads or decodes the picture. With skipping on, its error is the picture's.
-template <class F> void Reading(const TExtendedSettings& X, F&& Read) {
-    if (!X.SkipUnreadable) return Read();
-    try {
-        Read();
-    } catch (const EUnreadablePicture&) {
-        throw;
-    } catch (const Exception& e) {
-        throw EUnreadablePicture(e.Message());
-    }
+void ReadPictureFailed(const Exception& E) {
+    // What kept the picture from being shown, in the user's words, then the reader's own.
+    if (dynamic_cast<const EFOpenError*>(&E))
+        throw EUnreadablePicture(Text("Skip.CannotOpen") + ": " + E.Message());
+    throw EUnreadablePicture(Text("Skip.Unreadable") + ": " + E.Message());
 }
 
-// A picture that no decoder reads, when the change skips it.
 void NothingDecodes(const TExtendedSettings& X, bool Got) {
-    if (!Got && X.SkipUnreadable) throw EUnreadablePicture("この画像を読めるデコーダがありません");
+    if (!Got && X.SkipUnreadable) throw EUnreadablePicture(Text("Skip.NoDecoder"));
 }
+
+namespace {
 
 TRect Rect(const TFitRect& R) {
     return {R.Left, R.Top, R.Left + R.Width, R.Top + R.Height};
@@ -272,7 +260,9 @@ bool MakeWallpaper(const std::string& Name, const TChangeSettings& S, TSusiePlug
         Failure = e.Message();
         return false;
     }
-    if (WritesTempWallpaper(dib.GetPaletteSize(), S.More256, decoded)) {
+    // The system's wallpaper setting holds no longer path: such a picture goes through the file.
+    const bool tooLong = sys::Utf8ToWide(Name).size() >= MAX_PATH;
+    if (WritesTempWallpaper(dib.GetPaletteSize(), S.More256, decoded) || tooLong) {
         if (S.More256) {
             if (counted)
                 dib.ConvertTo8Bit(*counted);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/Language.h"
+
 namespace lv {
 
 namespace {
@@ -78,12 +80,7 @@ TCommandLine ParseCommandLine(const std::string& Text) {
 }
 
 std::string UsageText() {
-    return "Lorvandel [/show | /next | /pause | /resume]\n\n"
-           "(なし)\t設定画面を表示します / shows the window\n"
-           "/show\t設定画面を表示します / shows the window\n"
-           "/next\t今すぐ張り替えます / changes the wallpaper now\n"
-           "/pause\t動作を一時停止します / pauses the countdown\n"
-           "/resume\t動作を再開します / resumes the countdown";
+    return Text("Usage");
 }
 
 namespace {

@@ -22,7 +22,7 @@ struct TCommandLine {
 // blanks or tabs; double quotes group. Commands begin with "/" or "-", case does not matter.
 TCommandLine ParseCommandLine(const std::string& Text);
 
-// The message box text for an unknown argument: UTF-8.
+// The message box text for an unknown argument, in the current language: UTF-8.
 std::string UsageText();
 
 // The payload of the hand-over message. Fixed size and a magic number, so the receiver rejects

@@ -15,11 +15,6 @@ namespace lv {
 
 namespace {
 
-class ENothingDecodes : public Exception {
-public:
-    ENothingDecodes() : Exception("この画像を読めるデコーダがありません") {}
-};
-
 dib::TPixelRect PixelRect(const TFitRect& R) {
     return {R.Left, R.Top, R.Width, R.Height};
 }
@@ -45,7 +40,7 @@ void DrawJpeg(const std::string& Name, const TExtendedSettings& X, const dib::TB
               std::uint32_t Colour) {
     TJPEGImage jpeg;
     jpeg.SetAutoOrient(X.ExifOrientation);
-    jpeg.LoadFromFile(Name);
+    Reading(X, [&] { jpeg.LoadFromFile(Name); });
     const int w = jpeg.GetWidth(), h = jpeg.GetHeight();
     const TFitPlacement p = FitPicture(w, h, Place.Width, Place.Height, X.FitMode);
     const int k = dib::EighthsToCover(PixelRect(p.Source), w, h, p.Dest.Width, p.Dest.Height);
@@ -56,16 +51,18 @@ void DrawJpeg(const std::string& Name, const TExtendedSettings& X, const dib::TB
         r == dib::TPixelRect{0, 0, size.Width, size.Height}) {
         // Bottom-up rows: the part's bottom row comes first in memory.
         const std::ptrdiff_t stride = -dest.Stride;
-        jpeg.DecodeTo24BitRows(dest.Row(dest.Height - 1),
-                               stride * (dest.Height - 1) + std::int64_t{dest.Width} * 3, stride,
-                               k);
+        Reading(X, [&] {
+            jpeg.DecodeTo24BitRows(dest.Row(dest.Height - 1),
+                                   stride * (dest.Height - 1) + std::int64_t{dest.Width} * 3,
+                                   stride, k);
+        });
         FillAround(Place, p.Dest, Colour);
         return;
     }
     TLmDIB decoded;
     decoded.CreateBlank(size.Width, size.Height, 24);
     TDIBInfos& i = decoded.InternalDIB->Infos;
-    jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize, {}, k);
+    Reading(X, [&] { jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize, {}, k); });
     dib::ResampleArea(Source(Rows(decoded)).Part(r.Left, r.Top, r.Width, r.Height), dest);
     FillAround(Place, p.Dest, Colour);
 }
@@ -77,11 +74,12 @@ void DrawDecoded(const std::string& Name, const TExtendedSettings& X, TSusiePlug
                  const dib::TBgrDest& Place, std::uint32_t Colour) {
     TLmDIB source;
     if (IsBitmapFile(Name)) {
-        source.LoadFromFile(Name);
+        Reading(X, [&] { source.LoadFromFile(Name); });
     } else {
         TBitmap bitmap;
-        const bool got = LoadPicture(Name, &bitmap, PlugIns, LoadOptions(X));
-        if (!got && X.SkipUnreadable) throw ENothingDecodes();
+        bool got = false;
+        Reading(X, [&] { got = LoadPicture(Name, &bitmap, PlugIns, LoadOptions(X)); });
+        NothingDecodes(X, got);
         source.Assign(&bitmap);
     }
     if (source.GetPixelFormat() != lmpf24Bit) source.SetPixelFormat(lmpf24Bit);
@@ -118,8 +116,8 @@ bool TComposedWallpaper::Draw(std::size_t Index, const std::string& Name, TSusie
             DrawJpeg(Name, x, place, FColour);
         else
             DrawDecoded(Name, x, PlugIns, place, FColour);
-    } catch (const Exception& e) {
-        if (!x.SkipUnreadable) throw;
+    } catch (const EUnreadablePicture& e) {
+        // Only the picture's own failure is skipped; any other error raises as designed.
         Failure = e.Message();
         return false;
     }

@@ -1,18 +1,21 @@
 #include "app/Countdown.h"
 
+#include "app/Language.h"
+
 namespace lv {
 
 namespace {
 
 void ShowRunState(TCountdownView& view) {
     view.SetTimerEnabled(!view.GetPaused());
-    view.SetStoppingCaption(view.GetTimerEnabled() ? PauseCaption : ResumeCaption);
+    view.SetStoppingCaption(Text(view.GetTimerEnabled() ? "Pause" : "Resume"));
 }
 
 } // namespace
 
 std::string CountdownText(std::int32_t CountDown) {
-    return std::to_string(CountDown / 60) + "分" + std::to_string(CountDown % 60) + "秒";
+    return std::to_string(CountDown / 60) + Text("Minutes") + std::to_string(CountDown % 60) +
+           Text("Seconds");
 }
 
 void CBTNClick(TCountdownView& View) {

@@ -6,6 +6,7 @@
 
 namespace lv {
 
+// The pause button's captions in Japanese; other languages take theirs from the language table.
 inline constexpr const char* PauseCaption = "一時停止";
 inline constexpr const char* ResumeCaption = "動作再開";
 
@@ -24,7 +25,7 @@ public:
     virtual void SetWall() = 0; // one wallpaper change; may raise
 };
 
-// "9分5秒" for 545 ticks.
+// "9分5秒" for 545 ticks ("9 min 5 s" in English).
 std::string CountdownText(std::int32_t CountDown);
 
 // CBTN: the counter restarts from the interval; the label follows at the next tick.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "app/Language.h"
 #include "app/Settings.h"
 #include "toolkit/Registry.h"
 
@@ -41,6 +42,10 @@ void LoadExtendedSettings(sys::TRegKey& Root, TExtendedSettings& s) {
         s.Page4 = page >= 1 && page <= 3 ? page : d.Page4;
     });
     read([&] { s.PerMonitor = store.ReadBool(ExtendedSection, "PerMonitor", d.PerMonitor); });
+    read([&] {
+        s.Language =
+            NormalLanguageSetting(store.ReadString(ExtendedSection, "Language", d.Language));
+    });
     if (error) std::rethrow_exception(error);
 }
 
@@ -62,6 +67,7 @@ void SaveExtendedSettings(sys::TRegKey& Root, const TExtendedSettings& Settings)
     store.WriteBool(ExtendedSection, "SkipUnreadable", Settings.SkipUnreadable);
     store.WriteInteger(ExtendedSection, "Page4", Settings.Page4);
     store.WriteBool(ExtendedSection, "PerMonitor", Settings.PerMonitor);
+    store.WriteString(ExtendedSection, "Language", NormalLanguageSetting(Settings.Language));
 }
 
 namespace {

@@ -35,6 +35,8 @@ struct TExtendedSettings {
     int Page4 = 0;
     // "PerMonitor": a picture of its own on each monitor.
     bool PerMonitor = false;
+    // "Language": "" automatic, "ja", "en".
+    std::string Language;
 };
 
 // Whether the window opens on the fourth page, given the design's page it opens on otherwise.
@@ -67,7 +69,7 @@ TFitPlacement FitPicture(int SrcW, int SrcH, int DstW, int DstH, TFitMode Mode);
 // moves to the end with its new reason, so the list is never longer than the folder.
 class TSkipLog {
 public:
-    // File is an ANSI name, Reason the error's text.
+    // File is a UTF-8 name, Reason the text of why it was skipped.
     void Add(const std::string& File, const std::string& Reason);
     void Clear() { FEntries.clear(); }
     const std::vector<std::pair<std::string, std::string>>& Entries() const { return FEntries; }

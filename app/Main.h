@@ -6,6 +6,7 @@
 
 #include "app/Dpi.h"
 #include "app/Extended.h"
+#include "app/Language.h"
 #include "app/SystemServices.h"
 #include "plugins/SusiePlugIn.h"
 #include "shell/BrowsDlg.h"
@@ -86,6 +87,8 @@ public:
     TButton* ClearSkipped;
     TCheckBox* PerMonitor; // "画面ごとに別の画像"
     TLabel* Label17;
+    TLabel* LanguageLabel;
+    TComboBox* LanguageChoice;
     TListBox* Lst;
     TTimer* Timer;
     TPopupMenu* PopupMenu;
@@ -149,6 +152,14 @@ public:
     // window's font and client size, scaled from the layout's 96-DPI values each time.
     void ApplyDpi(int Dpi);
     int GetDpi() const { return FDpi; }
+    // Relabels every control, menu item and list the window shows in Language, with the font
+    // of that language, at once.
+    void ApplyLanguage(lv::TLanguage Language);
+    // "表示言語": the setting chosen in the fourth page's list.
+    void LanguageChoiceChange(TObject* Sender);
+    // The window's font for the current language at 96 DPI: the design's Japanese font, or
+    // the system's message font for English.
+    TFont LanguageFont() const;
 
 protected:
     void CreateWnd() override;

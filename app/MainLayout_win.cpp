@@ -173,6 +173,9 @@ const TLayoutRow Rows[] = {
      "Label17",
      {304, 48, 233, 12},
      "オンの間「サイズ矯正」は使われません"},
+    // The language of the window, beside the skipped list's button.
+    {Extended, Field<&TLVMAIN::LanguageLabel>, "LanguageLabel", {8, 284, 48, 12}, "表示言語"},
+    {Extended, Field<&TLVMAIN::LanguageChoice>, "LanguageChoice", {72, 280, 100, 20}, ""},
 
     // The candidate list: a plain list of strings that is never shown.
     {nullptr,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/Compose.h"
+#include "app/Language.h"
 #include "app/Main.h"
 #include "app/Selection.h"
 #include "toolkit/Text.h"
@@ -76,8 +77,7 @@ bool TLVMAIN::SetWallPerMonitor(const std::vector<std::string>& Keep) {
                 // As with one picture: the wallpaper stays, the countdown goes on, and the
                 // user hears of it once.
                 if (TaskTray)
-                    TaskTray->ShowBalloon("Lorvandel", "壁紙を張り替えられませんでした: " +
-                                                           WideToUtf8(MessageToWide(failure)));
+                    TaskTray->ShowBalloon("Lorvandel", lv::Text("Balloon.Failed") + failure);
                 return true;
             }
         }

@@ -17,7 +17,7 @@ namespace {
 
 // A file (not a folder) of that name exists.
 bool FileExists(const std::string& Name) {
-    DWORD attr = GetFileAttributesA(Name.c_str());
+    DWORD attr = GetFileAttributesW(sys::FileNameToWide(Name).c_str());
     return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -150,6 +150,9 @@ lv::TExtendedSettings TLVMAIN::GetExtendedSettings() const {
                 : FitCover->GetChecked() ? lv::TFitMode::Cover
                                          : lv::TFitMode::Stretch;
     s.Page4 = PageControl->GetActivePage() == TabSheet4 ? FDesignPage : 0;
+    const char* languages[] = {lv::LanguageAuto, lv::LanguageJapanese, lv::LanguageEnglish};
+    const int choice = LanguageChoice->GetItemIndex();
+    s.Language = choice >= 0 && choice < 3 ? languages[choice] : lv::LanguageAuto;
     return s;
 }
 
@@ -174,6 +177,11 @@ void TLVMAIN::SetExtendedSettings(const lv::TExtendedSettings& Settings) {
         FitCover->SetChecked(true);
         break;
     }
+    const std::string language = lv::NormalLanguageSetting(Settings.Language);
+    LanguageChoice->SetItemIndex(language == lv::LanguageJapanese  ? 1
+                                 : language == lv::LanguageEnglish ? 2
+                                                                   : 0);
+    ApplyLanguage(lv::ChooseLanguage(language, lv::UserLanguageIsJapanese()));
 }
 
 void TLVMAIN::RRandomClick(TObject*) {
@@ -225,5 +233,5 @@ void TLVMAIN::BuildFilter() {
             at = end + 1;
         }
     }
-    OpenDialog->Filter = "画像ファイル(" + list + ")|" + list;
+    OpenDialog->Filter = lv::Text("Filter.Pictures") + "(" + list + ")|" + list;
 }

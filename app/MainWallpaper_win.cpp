@@ -84,9 +84,7 @@ void TLVMAIN::SetWall(TObject*) {
         if (tries == 0) {
             // Every try failed: the wallpaper stays and the countdown goes on; the user hears
             // of it once, without a box that would stall the slideshow.
-            if (TaskTray)
-                TaskTray->ShowBalloon("Lorvandel", "壁紙を張り替えられませんでした: " +
-                                                       WideToUtf8(MessageToWide(failure)));
+            if (TaskTray) TaskTray->ShowBalloon("Lorvandel", lv::Text("Balloon.Failed") + failure);
             return;
         }
     }
@@ -99,11 +97,9 @@ void TLVMAIN::SetWall(TObject*) {
 void TLVMAIN::ShowSkipLog() {
     TStrings& items = SkippedList->Items();
     items.Clear();
-    // Newest first, so the list shows what was skipped last without scrolling. The list holds
-    // ANSI text: the file's name and the error's text, which may be either.
+    // Newest first, so the list shows what was skipped last without scrolling.
     const auto& entries = FSkipLog.Entries();
-    for (auto e = entries.rbegin(); e != entries.rend(); ++e)
-        items.Add(WideToAnsi(AnsiToWide(e->first) + L"  " + MessageToWide(e->second)));
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) items.Add(e->first + "  " + e->second);
 }
 
 void TLVMAIN::ClearSkippedClick(TObject*) {

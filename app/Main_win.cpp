@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "app/Countdown.h"
 #include "app/Instance.h"
 #include "app/LoadPicture.h"
 #include "app/MainLayout.h"
+#include "toolkit/Text.h"
 
 TLVMAIN* LVMAIN = nullptr;
 
@@ -17,6 +19,19 @@ TFont MainFont() {
 }
 
 namespace {
+
+// The system's message font with its height at 96 DPI: the font of the English texts.
+TFont MessageFont() {
+    TFont f = MainFont();
+    NONCLIENTMETRICSW m{};
+    m.cbSize = sizeof m;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0)) return f;
+    const LOGFONTW& lf = m.lfMessageFont;
+    f.Name = WideToUtf8(lf.lfFaceName);
+    if (lf.lfHeight != 0) f.Height = MulDiv(lf.lfHeight, lv::DesignDpi, lv::SystemDpi());
+    f.Charset = DEFAULT_CHARSET;
+    return f;
+}
 
 // The client area at 96 DPI.
 constexpr int DesignClientWidth = 569, DesignClientHeight = 344;
@@ -36,7 +51,7 @@ std::unique_ptr<TIcon> ProgramIcon() {
     auto icon = std::make_unique<TIcon>();
     if (Application->Icon.GetHandle())
         icon->Assign(&Application->Icon);
-    else if (FindResourceA(GetModuleHandleW(nullptr), "MAINICON", RT_GROUP_ICON))
+    else if (FindResourceW(GetModuleHandleW(nullptr), L"MAINICON", MAKEINTRESOURCEW(14)))
         icon->LoadFromResourceName(GetModuleHandleW(nullptr), L"MAINICON");
     return icon;
 }
@@ -65,7 +80,7 @@ void Apply(TLVMAIN* Form, TControl* C, const TControlSettings& S) {
     if (auto* image = dynamic_cast<TImage*>(C); image && S.Stretch) image->SetStretch(true);
     if (S.Hidden) C->SetVisible(false);
     if (S.FontHeight) {
-        TFont f = MainFont();
+        TFont f = Form->LanguageFont();
         f.Height = S.FontHeight;
         f.Bold = S.Bold;
         if (S.Black) f.Color = clBlack;
@@ -78,6 +93,8 @@ void Apply(TLVMAIN* Form, TControl* C, const TControlSettings& S) {
 TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     : TForm(AOwner), FServices(Services) {
     LVMAIN = this;
+    // The design's Japanese until the settings say otherwise.
+    lv::SetLanguage(lv::TLanguage::Japanese);
     Name = "LVMAIN";
     ComponentState |= csLoading;
     SetCaption("Lorvandel");
@@ -108,9 +125,10 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     Timer->Name = "Timer";
     PopupMenu = new TPopupMenu(this);
     PopupMenu->Name = "PopupMenu";
-    NextWall = MakeItem(this, PopupMenu, "NextWall", "今すぐ張り替え", "壁紙を今すぐ張り替えます");
-    K1 = MakeItem(this, PopupMenu, "K1", "設定メニュー", "設定メニューを呼び出します");
-    ActionF = MakeItem(this, PopupMenu, "ActionF", "動作一時停止", "一時的に動作を停止させます");
+    NextWall =
+        MakeItem(this, PopupMenu, "NextWall", lv::Text("NextWall"), lv::Text("NextWall.Hint"));
+    K1 = MakeItem(this, PopupMenu, "K1", lv::Text("K1"), lv::Text("K1.Hint"));
+    ActionF = MakeItem(this, PopupMenu, "ActionF", lv::Text("ActionF"), lv::Text("ActionF.Hint"));
     OpenDialog = new TOpenDialog(this);
     OpenDialog->Name = "OpenDialog";
     BrowseDialog = new TBrowseDialog(this);
@@ -131,6 +149,9 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     }
     Timer->SetEnabled(false);
     Timer->SetInterval(1000);
+    LanguageChoice->SetItems(
+        {lv::Text("Language.Auto"), lv::Text("Language.Japanese"), lv::Text("Language.English")});
+    LanguageChoice->SetItemIndex(0);
     OpenDialog->Filter = "ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)|*.bmp";
     OpenDialog->Options = ofHideReadOnly | ofAllowMultiSelect;
     PageControl->SetActivePage(TabSheet2);
@@ -168,6 +189,7 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     ClearSkipped->OnClick = [this](TObject* s) { ClearSkippedClick(s); };
     PageControl->OnChange = [this](TObject*) { NoteDesignPage(); };
     PerMonitor->OnClick = [this](TObject* s) { PerMonitorClick(s); };
+    LanguageChoice->OnChange = [this](TObject* s) { LanguageChoiceChange(s); };
 
     EndLoading();
 }
@@ -188,13 +210,15 @@ void TLVMAIN::ApplyDpi(int Dpi) {
         if (row.Page && std::string(row.Page) == "PageControl") continue;
         Part<TControl>(this, row.Name)->SetBounds(r.Left, r.Top, r.Width, r.Height);
     }
-    TFont font = MainFont();
+    TFont font = LanguageFont();
     font.Height = scale(font.Height);
     SetFont(font);
     for (const TLayoutRow& row : MainLayout()) {
         TControl* c = Part<TControl>(this, row.Name);
         if (row.Settings.FontHeight) {
             TFont own = c->GetFont();
+            own.Name = font.Name;
+            own.Charset = font.Charset;
             own.Height = scale(row.Settings.FontHeight);
             c->SetFont(own);
         }
@@ -203,6 +227,35 @@ void TLVMAIN::ApplyDpi(int Dpi) {
             box->SetItemHeight(scale(row.Settings.ItemHeight));
     }
     SetClientSize(scale(DesignClientWidth), scale(DesignClientHeight));
+}
+
+TFont TLVMAIN::LanguageFont() const {
+    return lv::Language() == lv::TLanguage::Japanese ? MainFont() : MessageFont();
+}
+
+void TLVMAIN::ApplyLanguage(lv::TLanguage Language) {
+    lv::SetLanguage(Language);
+    for (const TLayoutRow& row : MainLayout()) {
+        // The countdown's label shows the countdown, in its own words.
+        if (!*row.Caption || std::string(row.Name) == "Label4") continue;
+        Part<TControl>(this, row.Name)->SetCaption(lv::Caption(row.Name, row.Caption));
+    }
+    for (TMenuItem* item : {NextWall, K1, ActionF}) {
+        item->SetCaption(lv::Text(item->Name.c_str()));
+        item->Hint = lv::Text((item->Name + ".Hint").c_str());
+    }
+    Stopping->SetCaption(lv::Text(ActionF->GetChecked() ? "Resume" : "Pause"));
+    if (FCountDown > 0) Label4->SetCaption(lv::CountdownText(FCountDown));
+    LanguageChoice->SetItems(
+        {lv::Text("Language.Auto"), lv::Text("Language.Japanese"), lv::Text("Language.English")});
+    BuildFilter();
+    ShowSkipLog();
+    // The language's font, at the window's DPI.
+    ApplyDpi(FDpi);
+}
+
+void TLVMAIN::LanguageChoiceChange(TObject*) {
+    ApplyLanguage(lv::ChooseLanguage(GetExtendedSettings().Language, lv::UserLanguageIsJapanese()));
 }
 
 void TLVMAIN::CreateWnd() {

@@ -51,24 +51,12 @@ bool IsSkipped(const std::string& Name) {
     return skipped;
 }
 
-bool IsShiftJISLead(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-// Everything up to and including the last folder delimiter; the second byte of a double-byte
-// character is never one. "/" counts as well: the system's file search takes it as a separator,
-// and leaving it out would load a library of the same name from somewhere else.
+// Everything up to and including the last folder delimiter of the UTF-8 mask. "/" counts as
+// well: the system's file search takes it as a separator, and leaving it out would load a
+// library of the same name from somewhere else.
 std::string FolderOf(const std::string& Mask) {
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < Mask.size(); ++i) {
-        const auto c = static_cast<unsigned char>(Mask[i]);
-        if (IsShiftJISLead(c) && i + 1 < Mask.size()) {
-            ++i;
-        } else if (c == '\\' || c == ':' || c == '/') {
-            end = i + 1;
-        }
-    }
-    return Mask.substr(0, end);
+    const std::size_t last = Mask.find_last_of("\\:/");
+    return last == std::string::npos ? std::string() : Mask.substr(0, last + 1);
 }
 
 // The text of one GetPluginInfo index. The buffer is cleared first and read no further than

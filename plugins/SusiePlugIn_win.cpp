@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "sys/AnsiText.h"
+#include "sys/Text.h"
 #include "toolkit/Bitmap.h"
 
 namespace {
@@ -47,17 +48,16 @@ std::int32_t TSusiePlugIn::LoadFromMemoryStream(TMemoryStream* Stream, int Count
 
 std::string TSusiePlugIn::OutsidePlugInFolder() {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Halvardo\\Susie\\Plug-in", 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Halvardo\\Susie\\Plug-in", 0, KEY_READ,
+                      &key) != ERROR_SUCCESS)
         return {};
-    char buf[MAX_PATH + 1] = {};
-    DWORD type = 0, size = MAX_PATH;
+    wchar_t buf[MAX_PATH + 1] = {};
+    DWORD type = 0, size = MAX_PATH * sizeof(wchar_t);
     const LONG r =
-        RegQueryValueExA(key, "Path", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+        RegQueryValueExW(key, L"Path", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
     RegCloseKey(key);
     if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
-    std::string folder(buf, strnlen(buf, sizeof buf));
-    // A backslash that is the second byte of a double-byte character is no separator.
+    std::string folder = sys::WideToUtf8(std::wstring_view(buf, wcsnlen(buf, MAX_PATH)));
     const bool separated =
         sys::EndsWithDelimiter(folder, '\\') || sys::EndsWithDelimiter(folder, '/');
     if (!folder.empty() && !separated) folder += '\\';

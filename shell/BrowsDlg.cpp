@@ -13,14 +13,8 @@ std::uint32_t BrowseFlags(TBrowseOptions Options) {
 
 std::string BrowseSelectionPath(const std::string& Directory) {
     std::string path = Directory;
-    if (path.size() <= 3 || path.back() != '\\') return path;
-    // Walk the characters to see whether the last byte starts one of its own.
-    size_t i = 0, last = 0;
-    while (i < path.size()) {
-        last = i;
-        i += sys::IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size() ? 2 : 1;
-    }
-    if (last == path.size() - 1) path.pop_back();
+    // UTF-8: a "\\" byte is always a character of its own.
+    if (path.size() > 3 && sys::EndsWithDelimiter(path)) path.pop_back();
     return path;
 }
 

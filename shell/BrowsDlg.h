@@ -76,7 +76,7 @@ public:
 };
 
 // The folder to preselect for Directory: one trailing "\" removed unless the path is a drive
-// root; a "\" that is the second byte of a double-byte character is not a separator and stays.
+// root (UTF-8).
 std::string BrowseSelectionPath(const std::string& Directory);
 
 class TBrowseDialog : public TComponent {

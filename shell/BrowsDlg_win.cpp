@@ -16,18 +16,22 @@ namespace {
 class TWin32BrowseShell : public TBrowseShell {
 public:
     std::string PathOf(std::intptr_t ItemList) override {
-        char buf[513] = {};
-        if (!ItemList || !SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(ItemList), buf))
+        wchar_t buf[MAX_PATH + 1] = {};
+        if (!ItemList || !SHGetPathFromIDListW(reinterpret_cast<LPCITEMIDLIST>(ItemList), buf))
             return {};
-        return buf;
+        return WideToUtf8(buf);
     }
     void Send(HWND Wnd, unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam) override {
-        SendMessageA(Wnd, Msg, WParam, LParam);
+        SendMessageW(Wnd, Msg, WParam, LParam);
     }
+    // The texts are UTF-8: the dialog gets them through the wide forms of its messages.
     void SendText(HWND Wnd, unsigned Msg, std::uintptr_t WParam, const std::string& Text) override {
-        SendMessageA(Wnd, Msg, WParam, reinterpret_cast<LPARAM>(Text.c_str()));
+        if (Msg == BFFM_SETSELECTIONA_MSG) Msg = BFFM_SETSELECTIONW;
+        if (Msg == BFFM_SETSTATUSTEXTA_MSG) Msg = BFFM_SETSTATUSTEXTW;
+        const std::wstring text = Utf8ToWide(Text);
+        SendMessageW(Wnd, Msg, WParam, reinterpret_cast<LPARAM>(text.c_str()));
     }
-    void Cancel(HWND Wnd) override { PostMessageA(Wnd, WM_COMMAND, IDCANCEL, 0); }
+    void Cancel(HWND Wnd) override { PostMessageW(Wnd, WM_COMMAND, IDCANCEL, 0); }
 };
 
 template <class T> struct TReleaser {
@@ -108,7 +112,7 @@ bool TBrowseDialog::Execute() {
         TReleaser<IShellFolder> desktop;
         if (FAILED(SHGetDesktopFolder(&desktop.P)) || !desktop.P)
             throw Exception("TBrowseDialog: SHGetDesktopFolder Failed.");
-        std::wstring wide = AnsiToWide(Root);
+        std::wstring wide = Utf8ToWide(Root);
         ULONG eaten = 0;
         LPITEMIDLIST list = nullptr;
         if (SUCCEEDED(
@@ -116,14 +120,14 @@ bool TBrowseDialog::Execute() {
             root.P = list;
     }
 
-    TShellBlock buffer{malloc.P, malloc.P->Alloc(MAX_PATH)};
+    TShellBlock buffer{malloc.P, malloc.P->Alloc(MAX_PATH * sizeof(wchar_t))};
     if (!buffer.P) throw Exception("TBrowseDialog: ppmem.Alloc Failed.");
 
-    const std::string title = Utf8ToAnsi(Caption);
-    BROWSEINFOA info{};
+    const std::wstring title = Utf8ToWide(Caption);
+    BROWSEINFOW info{};
     info.hwndOwner = appWnd;
     info.pidlRoot = static_cast<LPCITEMIDLIST>(root.P);
-    info.pszDisplayName = static_cast<char*>(buffer.P);
+    info.pszDisplayName = static_cast<wchar_t*>(buffer.P);
     info.lpszTitle = title.c_str();
     info.ulFlags = BrowseFlags(Options);
     info.lpfn = &TBrowseDialog::ShellCallback;
@@ -134,12 +138,12 @@ bool TBrowseDialog::Execute() {
     {
         TModalScope modal;
         TMainWindowHookScope hook(this);
-        chosen = SHBrowseForFolderA(&info);
+        chosen = SHBrowseForFolderW(&info);
     }
     TShellBlock result{malloc.P, chosen};
     if (FCallbackError) std::rethrow_exception(std::exchange(FCallbackError, nullptr));
     if (!chosen) return false;
-    char* path = static_cast<char*>(buffer.P);
-    Directory = SHGetPathFromIDListA(chosen, path) ? std::string(path) : std::string();
+    auto* path = static_cast<wchar_t*>(buffer.P);
+    Directory = SHGetPathFromIDListW(chosen, path) ? WideToUtf8(path) : std::string();
     return true;
 }

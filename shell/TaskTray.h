@@ -141,8 +141,8 @@ public:
     // with its tip and identifier. The shell's "TaskbarCreated" broadcast calls this.
     void TaskbarCreated();
 
-    // A balloon beside the shown icon with Title and Text (UTF-8, or ANSI where it carries a file
-    // name); false when the icon is not shown or the shell refuses it. Raises nothing.
+    // A balloon beside the shown icon with Title and Text (UTF-8); false when the icon is not
+    // shown or the shell refuses it. Raises nothing.
     bool ShowBalloon(const std::string& Title, const std::string& Text);
 
 private:

@@ -3,15 +3,8 @@
 namespace sys {
 
 bool EndsWithDelimiter(const std::string& Text, char Delim) {
-    bool last = false;
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        last = Text[i] == Delim;
-        if (IsLeadByte(static_cast<unsigned char>(Text[i])) && i + 1 < Text.size()) {
-            last = false;
-            ++i;
-        }
-    }
-    return last;
+    // No byte of a UTF-8 multi-byte sequence is an ASCII character.
+    return !Text.empty() && Text.back() == Delim;
 }
 
 } // namespace sys

@@ -1,6 +1,6 @@
 #pragma once
-// Loaded libraries: LoadLibraryA/GetProcAddress/FreeLibrary on Windows, dlopen/dlsym/dlclose
-// elsewhere. Names are ANSI byte strings.
+// Loaded libraries: LoadLibraryW/GetProcAddress/FreeLibrary on Windows, dlopen/dlsym/dlclose
+// elsewhere. File names are UTF-8 on Windows.
 #include <string>
 #include <utility>
 

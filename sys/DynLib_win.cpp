@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include "sys/Text.h"
+
 namespace sys {
 
 TLibHandle LoadDynLib(const std::string& FileName) {
-    return LoadLibraryA(FileName.c_str());
+    return LoadLibraryW(FileNameToWide(FileName).c_str());
 }
 
 void* DynLibSymbol(TLibHandle Lib, const char* Name) {

@@ -1,5 +1,5 @@
 #pragma once
-// Files by ANSI byte-string name (the system's code page on Windows, bytes on POSIX).
+// Files by name: UTF-8 on Windows (any Unicode name, any length), bytes on POSIX.
 #include <cstdint>
 #include <string>
 
@@ -32,7 +32,7 @@ private:
 // Puts `from` in place of `to` in one step, replacing an existing `to`.
 bool ReplaceFileWith(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& name);
-// Text of the last system error of this thread.
+// Text of the last system error of this thread, UTF-8.
 std::string LastErrorText();
 
 } // namespace sys

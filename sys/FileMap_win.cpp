@@ -12,7 +12,7 @@ std::atomic<int> live{0};
 bool CreateFileMap(std::uint32_t size, TMapHandle& map, void*& view, bool& viewFailed) {
     viewFailed = false;
     if (size == 0) return false;
-    HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, nullptr);
+    HANDLE h = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, nullptr);
     if (!h) return false;
     void* v = MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 0);
     if (!v) {

@@ -1,6 +1,10 @@
 #include "sys/File.h"
 
+#include <iterator>
+
 #include <windows.h>
+
+#include "sys/Text.h"
 
 namespace sys {
 
@@ -12,10 +16,11 @@ HANDLE H(std::uintptr_t h) {
 
 bool TFile::Open(const std::string& name, Mode mode) {
     Close();
+    const std::wstring wide = FileNameToWide(name);
     HANDLE h = mode == Mode::Read
-                   ? CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                   ? CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
-                   : CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                   : CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     FHandle = reinterpret_cast<std::uintptr_t>(h);
@@ -63,20 +68,21 @@ std::int64_t TFile::Seek(std::int64_t offset, int origin) {
 }
 
 bool ReplaceFileWith(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(FileNameToWide(from).c_str(), FileNameToWide(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool RemoveFile(const std::string& name) {
-    return DeleteFileA(name.c_str()) != 0;
+    return DeleteFileW(FileNameToWide(name).c_str()) != 0;
 }
 
 std::string LastErrorText() {
     DWORD code = GetLastError();
-    char buf[512];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             code, 0, buf, sizeof buf, nullptr);
-    while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' ')) --n;
-    return n ? std::string(buf, n) : "error " + std::to_string(code);
+    wchar_t buf[512];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, 0, buf, static_cast<DWORD>(std::size(buf)), nullptr);
+    while (n > 0 && (buf[n - 1] == L'\r' || buf[n - 1] == L'\n' || buf[n - 1] == L' ')) --n;
+    return n ? WideToUtf8(std::wstring_view(buf, n)) : "error " + std::to_string(code);
 }
 
 } // namespace sys

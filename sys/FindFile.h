@@ -1,5 +1,5 @@
 #pragma once
-// File search with attribute masks: FindFirstFileA on Windows, opendir elsewhere.
+// File search with attribute masks: FindFirstFileW on Windows (UTF-8 names), opendir elsewhere.
 //
 // An entry is returned when its name matches the pattern in the last path component ("*" and
 // "?", ASCII letters compared without regard to case) and each of its special attributes

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "sys/Text.h"
+
 namespace sys {
 
 namespace {
@@ -9,11 +11,11 @@ namespace {
 constexpr int SpecialAttrs = faHidden | faSysFile | faVolumeID | faDirectory;
 
 // Skips entries whose special attributes were not asked for; 0 when one is left in Data.
-int FindMatching(TSearchRec& F, WIN32_FIND_DATAA& Data) {
+int FindMatching(TSearchRec& F, WIN32_FIND_DATAW& Data) {
     while (static_cast<int>(Data.dwFileAttributes) & F.ExcludeAttr) {
-        if (!FindNextFileA(F.FindHandle, &Data)) return static_cast<int>(GetLastError());
+        if (!FindNextFileW(F.FindHandle, &Data)) return static_cast<int>(GetLastError());
     }
-    F.Name = Data.cFileName;
+    F.Name = WideToUtf8(Data.cFileName);
     F.Attr = static_cast<int>(Data.dwFileAttributes);
     F.Size = static_cast<std::int64_t>((static_cast<std::uint64_t>(Data.nFileSizeHigh) << 32) |
                                        Data.nFileSizeLow);
@@ -25,8 +27,8 @@ int FindMatching(TSearchRec& F, WIN32_FIND_DATAA& Data) {
 int FindFirst(const std::string& Path, int Attr, TSearchRec& F) {
     FindClose(F);
     F.ExcludeAttr = ~Attr & SpecialAttrs;
-    WIN32_FIND_DATAA Data;
-    HANDLE h = FindFirstFileA(Path.c_str(), &Data);
+    WIN32_FIND_DATAW Data;
+    HANDLE h = FindFirstFileW(FileNameToWide(Path).c_str(), &Data);
     if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
     F.FindHandle = h;
     int result = FindMatching(F, Data);
@@ -36,8 +38,8 @@ int FindFirst(const std::string& Path, int Attr, TSearchRec& F) {
 
 int FindNext(TSearchRec& F) {
     if (!F.FindHandle) return ERROR_NO_MORE_FILES;
-    WIN32_FIND_DATAA Data;
-    if (!FindNextFileA(F.FindHandle, &Data)) return static_cast<int>(GetLastError());
+    WIN32_FIND_DATAW Data;
+    if (!FindNextFileW(F.FindHandle, &Data)) return static_cast<int>(GetLastError());
     return FindMatching(F, Data);
 }
 

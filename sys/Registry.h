@@ -23,14 +23,15 @@ inline constexpr std::uint32_t regBinary = 3;
 inline constexpr std::uint32_t regDWord = 4;
 inline constexpr std::uint32_t regMultiSz = 7;
 
-// A value's type and its stored bytes (a string keeps its terminating zero byte).
+// A value's type and its stored bytes. A string (REG_SZ, REG_EXPAND_SZ) is its UTF-8 text with
+// a terminating zero byte, whatever form the backend keeps it in.
 struct TRegData {
     std::uint32_t Type = regNone;
     std::string Bytes;
 };
 
-// An open key; closed when the object goes. Names are ANSI byte strings; value and key names
-// compare without regard to letter case. Every operation returns a status code.
+// An open key; closed when the object goes. Names are UTF-8; value and key names compare
+// without regard to letter case. Every operation returns a status code.
 class TRegKey {
 public:
     virtual ~TRegKey() = default;

@@ -1,7 +1,5 @@
 #include "sys/RegistryMemory.h"
 
-#include "sys/AnsiText.h"
-
 #include <map>
 #include <set>
 #include <utility>
@@ -11,16 +9,11 @@ namespace sys {
 
 namespace {
 
+// Names are UTF-8: the ASCII letters are folded, every other character is compared as it is.
 std::string FoldCase(const std::string& s) {
     std::string r = s;
-    for (std::size_t i = 0; i < r.size(); ++i) {
-        const auto c = static_cast<unsigned char>(r[i]);
-        if (IsLeadByte(c) && i + 1 < r.size()) {
-            ++i;
-        } else if (c >= 'a' && c <= 'z') {
-            r[i] = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return r;
 }
 
@@ -28,11 +21,8 @@ std::vector<std::string> SplitPath(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
     for (std::size_t i = 0; i < path.size(); ++i) {
-        const auto c = static_cast<unsigned char>(path[i]);
-        if (IsLeadByte(c) && i + 1 < path.size()) {
-            part += path[i];
-            part += path[++i];
-        } else if (c == '\\') {
+        const char c = path[i];
+        if (c == '\\') {
             if (!part.empty()) parts.push_back(std::move(part));
             part.clear();
         } else {

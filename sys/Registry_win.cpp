@@ -1,10 +1,29 @@
 #include "sys/Registry.h"
 
+#include <cstring>
+
 #include <windows.h>
+
+#include "sys/Text.h"
 
 namespace sys {
 
 namespace {
+
+bool IsText(DWORD Type) {
+    return Type == REG_SZ || Type == REG_EXPAND_SZ;
+}
+
+// A string value as the wide calls give it, as UTF-8 with one terminating zero byte: the text
+// up to its first zero character (or all of it, when the writer left the zero out). An odd
+// last byte is no character and is dropped.
+std::string TextFromWide(const std::string& Bytes) {
+    std::wstring w(Bytes.size() / sizeof(wchar_t), L'\0');
+    if (!w.empty()) std::memcpy(w.data(), Bytes.data(), w.size() * sizeof(wchar_t));
+    const std::size_t end = w.find(L'\0');
+    if (end != std::wstring::npos) w.resize(end);
+    return WideToUtf8(w) + '\0';
+}
 
 class TWinRegKey : public TRegKey {
 public:
@@ -20,11 +39,12 @@ public:
         HKEY key = nullptr;
         LONG rc;
         if (CanCreate) {
-            rc = RegCreateKeyExA(FKey, Path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                 KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
+            rc =
+                RegCreateKeyExW(FKey, Utf8ToWide(Path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
         } else {
-            rc = RegOpenKeyExA(FKey, Path.c_str(), 0, ReadOnly ? KEY_READ : KEY_READ | KEY_WRITE,
-                               &key);
+            rc = RegOpenKeyExW(FKey, Utf8ToWide(Path).c_str(), 0,
+                               ReadOnly ? KEY_READ : KEY_READ | KEY_WRITE, &key);
         }
         if (rc != ERROR_SUCCESS) return rc;
         Key = std::make_unique<TWinRegKey>(key, true);
@@ -32,64 +52,67 @@ public:
     }
 
     long QueryValue(const std::string& Name, TRegData& Data) override {
+        const std::wstring name = Utf8ToWide(Name);
         // The value may grow between asking for its size and reading it: ask again then.
         for (;;) {
             DWORD type = 0, size = 0;
-            LONG rc = RegQueryValueExA(FKey, Name.c_str(), nullptr, &type, nullptr, &size);
+            LONG rc = RegQueryValueExW(FKey, name.c_str(), nullptr, &type, nullptr, &size);
             if (rc != ERROR_SUCCESS) return rc;
             std::string bytes(size, '\0');
-            rc = RegQueryValueExA(FKey, Name.c_str(), nullptr, &type,
+            rc = RegQueryValueExW(FKey, name.c_str(), nullptr, &type,
                                   reinterpret_cast<BYTE*>(bytes.data()), &size);
             if (rc == ERROR_MORE_DATA) continue;
             if (rc != ERROR_SUCCESS) return rc;
             bytes.resize(size);
             Data.Type = type;
-            Data.Bytes = std::move(bytes);
+            Data.Bytes = IsText(type) ? TextFromWide(bytes) : std::move(bytes);
             return regSuccess;
         }
     }
 
     long SetString(const std::string& Name, const std::string& Value) override {
         if (Value.size() >= MAXDWORD) return ERROR_INVALID_PARAMETER;
-        return RegSetValueExA(FKey, Name.c_str(), 0, REG_SZ,
-                              reinterpret_cast<const BYTE*>(Value.c_str()),
-                              static_cast<DWORD>(Value.size() + 1));
+        const std::wstring value = Utf8ToWide(Value);
+        if (value.size() >= MAXDWORD / sizeof(wchar_t) - 1) return ERROR_INVALID_PARAMETER;
+        return RegSetValueExW(FKey, Utf8ToWide(Name).c_str(), 0, REG_SZ,
+                              reinterpret_cast<const BYTE*>(value.c_str()),
+                              static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     }
 
     long DeleteKeyTree(const std::string& Path) override {
         // An empty path would empty this key itself.
         if (Path.empty()) return ERROR_INVALID_PARAMETER;
-        return RegDeleteTreeA(FKey, Path.c_str());
+        return RegDeleteTreeW(FKey, Utf8ToWide(Path).c_str());
     }
 
     long ValueNames(std::vector<std::string>& Names) override {
         Names.clear();
         DWORD maxName = 0;
-        LONG rc = RegQueryInfoKeyA(FKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        LONG rc = RegQueryInfoKeyW(FKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                    nullptr, &maxName, nullptr, nullptr, nullptr);
         if (rc != ERROR_SUCCESS) return rc;
-        std::string name(static_cast<std::size_t>(maxName) + 1, '\0');
+        std::wstring name(static_cast<std::size_t>(maxName) + 1, L'\0');
         for (DWORD i = 0;;) {
             DWORD len = static_cast<DWORD>(name.size());
-            rc = RegEnumValueA(FKey, i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
+            rc = RegEnumValueW(FKey, i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
             if (rc == ERROR_NO_MORE_ITEMS) return regSuccess;
             if (rc == ERROR_MORE_DATA) {
                 name.resize(name.size() * 2);
                 continue;
             }
             if (rc != ERROR_SUCCESS) return rc;
-            Names.emplace_back(name.data(), len);
+            Names.push_back(WideToUtf8(std::wstring_view(name.data(), len)));
             ++i;
         }
     }
 
     std::string ErrorText(long Code) const override {
-        char* text = nullptr;
-        DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+        wchar_t* text = nullptr;
+        DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                      FORMAT_MESSAGE_IGNORE_INSERTS,
                                  nullptr, static_cast<DWORD>(Code), 0,
-                                 reinterpret_cast<char*>(&text), 0, nullptr);
-        std::string result = n && text ? std::string(text, n) : std::string();
+                                 reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        std::string result = n && text ? WideToUtf8(std::wstring_view(text, n)) : std::string();
         if (text) LocalFree(text);
         while (!result.empty() &&
                (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))

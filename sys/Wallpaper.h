@@ -1,5 +1,5 @@
 #pragma once
-// The Windows directory and the desktop wallpaper setting (Windows only).
+// The Windows directory and the desktop wallpaper setting (Windows only), names in UTF-8.
 #include <string>
 
 namespace sys {

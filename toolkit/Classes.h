@@ -167,7 +167,7 @@ private:
 
 enum class TFileMode { OpenRead, Create };
 
-// A stream over a file named by an ANSI byte string. Failing to open raises EFOpenError,
+// A stream over a file named in UTF-8. Failing to open raises EFOpenError,
 // failing to create raises EFCreateError, both naming the file.
 class TFileStream : public TStream {
 public:

@@ -1,5 +1,5 @@
 #pragma once
-// The open dialog (Windows only), over GetOpenFileNameA.
+// The open dialog (Windows only), over GetOpenFileNameW; names and texts in UTF-8.
 #include <functional>
 #include <string>
 
@@ -16,10 +16,10 @@ public:
     // "description|pattern|description|pattern..." in UTF-8; patterns joined by ";".
     std::string Filter;
     int FilterIndex = 1;
-    std::string InitialDir; // ANSI
+    std::string InitialDir; // UTF-8
     std::string Title;      // UTF-8
     unsigned Options = ofHideReadOnly;
-    // The chosen files, full ANSI paths, in the dialog's order; FileName is the first.
+    // The chosen files, full UTF-8 paths, in the dialog's order; FileName is the first.
     std::string FileName;
     TStringList& Files() { return FFiles; }
     // When set, the dialog has a preview pane beside its file list: the file chosen in the list
@@ -34,12 +34,11 @@ private:
     TStringList FFiles;
 };
 
-// The chosen names in a buffer filled by GetOpenFileNameA: one full path, or with several files
-// the folder and each name, all zero-terminated, closed by an empty string.
-void ParseOpenFileNames(const char* Buffer, std::size_t Size, TStringList& Files);
-// The filter in the form the dialog takes: '|' becomes a zero byte, the text ANSI, two zeros
-// at the end.
-std::string OpenDialogFilter(const std::string& Filter);
+// The chosen names in a buffer filled by GetOpenFileNameW: one full path, or with several files
+// the folder and each name, all zero-terminated, closed by an empty string. UTF-8 results.
+void ParseOpenFileNames(const wchar_t* Buffer, std::size_t Size, TStringList& Files);
+// The filter in the form the dialog takes: UTF-16, '|' becomes a zero, two zeros at the end.
+std::wstring OpenDialogFilter(const std::string& Filter);
 
 // The largest size of Width x Height that fits into BoxWidth x BoxHeight keeping its proportions;
 // never enlarged, and at least 1 x 1 for a picture that is not empty.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -16,14 +17,14 @@
 #include "toolkit/Forms.h"
 #include "toolkit/Text.h"
 
-void ParseOpenFileNames(const char* Buffer, std::size_t Size, TStringList& Files) {
+void ParseOpenFileNames(const wchar_t* Buffer, std::size_t Size, TStringList& Files) {
     Files.Clear();
     std::vector<std::string> parts;
     std::size_t pos = 0;
-    while (pos < Size && Buffer[pos] != '\0') {
+    while (pos < Size && Buffer[pos] != L'\0') {
         std::size_t end = pos;
-        while (end < Size && Buffer[end] != '\0') ++end;
-        parts.emplace_back(Buffer + pos, end - pos);
+        while (end < Size && Buffer[end] != L'\0') ++end;
+        parts.push_back(WideToUtf8(std::wstring_view(Buffer + pos, end - pos)));
         pos = end + 1;
     }
     if (parts.empty()) return;
@@ -36,19 +37,12 @@ void ParseOpenFileNames(const char* Buffer, std::size_t Size, TStringList& Files
     for (size_t i = 1; i < parts.size(); ++i) Files.Add(prefix + parts[i]);
 }
 
-std::string OpenDialogFilter(const std::string& Filter) {
-    // Split on the UTF-8 text, where '|' is never part of another character; in code page 932
-    // the same byte can be the second half of one.
-    std::string out;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t bar = Filter.find('|', start);
-        out += Utf8ToAnsi(Filter.substr(start, bar == std::string::npos ? bar : bar - start));
-        out += '\0';
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    out += '\0';
+std::wstring OpenDialogFilter(const std::string& Filter) {
+    std::wstring out = Utf8ToWide(Filter);
+    for (wchar_t& c : out)
+        if (c == L'|') c = L'\0';
+    out.push_back(L'\0');
+    out.push_back(L'\0');
     return out;
 }
 
@@ -136,20 +130,20 @@ struct TPreviewState {
 
 // The file that the dialog's list has chosen: with several chosen, the first of them.
 std::string ChosenFile(HWND Dialog) {
-    char spec[MAX_PATH * 4] = {}, folder[MAX_PATH] = {};
-    if (SendMessageA(Dialog, CDM_GETSPEC, sizeof spec, reinterpret_cast<LPARAM>(spec)) <= 0 ||
-        spec[0] == '\0')
+    wchar_t spec[MAX_PATH * 4] = {}, folder[MAX_PATH * 4] = {};
+    if (SendMessageW(Dialog, CDM_GETSPEC, std::size(spec), reinterpret_cast<LPARAM>(spec)) <= 0 ||
+        spec[0] == L'\0')
         return {};
-    std::string name = spec;
+    std::string name = WideToUtf8(spec);
     if (name[0] == '"') {
         std::size_t end = name.find('"', 1);
         name = name.substr(1, end == std::string::npos ? std::string::npos : end - 1);
     }
     if (name.find(':') != std::string::npos || name.rfind("\\\\", 0) == 0) return name;
-    if (SendMessageA(Dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder)) <=
-        0)
+    if (SendMessageW(Dialog, CDM_GETFOLDERPATH, std::size(folder),
+                     reinterpret_cast<LPARAM>(folder)) <= 0)
         return {};
-    std::string path = folder;
+    std::string path = WideToUtf8(folder);
     if (!sys::EndsWithDelimiter(path)) path += '\\';
     return path + name;
 }
@@ -180,16 +174,16 @@ void ShowPreview(HWND Hook, TPreviewState& State, TBitmap* Picture) {
         }
     }
     if (pane)
-        SendMessageA(pane, STM_SETIMAGE, IMAGE_BITMAP,
+        SendMessageW(pane, STM_SETIMAGE, IMAGE_BITMAP,
                      reinterpret_cast<LPARAM>(shown ? shown->GetHandle() : nullptr));
-    SetDlgItemTextA(Hook, PreviewSizeId, size.c_str());
+    SetDlgItemTextW(Hook, PreviewSizeId, Utf8ToWide(size).c_str());
     State.Shown = std::move(shown); // the old picture goes once the pane no longer shows it
 }
 
 void UpdatePreview(HWND Hook, TPreviewState& State) {
     const std::string name = ChosenFile(GetParent(Hook));
-    const DWORD attributes =
-        name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(name.c_str());
+    const DWORD attributes = name.empty() ? INVALID_FILE_ATTRIBUTES
+                                          : GetFileAttributesW(sys::FileNameToWide(name).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         ShowPreview(Hook, State, nullptr);
         return;
@@ -262,12 +256,12 @@ UINT_PTR CALLBACK PreviewHook(HWND Hook, UINT Msg, WPARAM, LPARAM LParam) {
         LayBesideList(Hook);
         break;
     case WM_INITDIALOG: {
-        const auto* ofn = reinterpret_cast<const OPENFILENAMEA*>(LParam);
-        SetWindowLongPtrA(Hook, DWLP_USER, static_cast<LONG_PTR>(ofn->lCustData));
+        const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(LParam);
+        SetWindowLongPtrW(Hook, DWLP_USER, static_cast<LONG_PTR>(ofn->lCustData));
         return TRUE;
     }
     case WM_NOTIFY: {
-        auto* state = reinterpret_cast<TPreviewState*>(GetWindowLongPtrA(Hook, DWLP_USER));
+        auto* state = reinterpret_cast<TPreviewState*>(GetWindowLongPtrW(Hook, DWLP_USER));
         const auto* n = reinterpret_cast<const NMHDR*>(LParam);
         if (!state) break;
         // Laid out now, but the system may still place it: once more when the dialog is up.
@@ -281,7 +275,7 @@ UINT_PTR CALLBACK PreviewHook(HWND Hook, UINT Msg, WPARAM, LPARAM LParam) {
         break;
     }
     case WM_DESTROY:
-        if (auto* state = reinterpret_cast<TPreviewState*>(GetWindowLongPtrA(Hook, DWLP_USER)))
+        if (auto* state = reinterpret_cast<TPreviewState*>(GetWindowLongPtrW(Hook, DWLP_USER)))
             ShowPreview(Hook, *state, nullptr);
         break;
     default:
@@ -293,12 +287,14 @@ UINT_PTR CALLBACK PreviewHook(HWND Hook, UINT Msg, WPARAM, LPARAM LParam) {
 } // namespace
 
 bool TOpenDialog::Execute() {
-    std::vector<char> buffer(64 * 1024, '\0');
-    FileName.copy(buffer.data(), std::min(FileName.size(), buffer.size() - 1));
-    std::string filter = Filter.empty() ? std::string() : OpenDialogFilter(Filter);
-    std::string title = Utf8ToAnsi(Title);
+    std::vector<wchar_t> buffer(64 * 1024, L'\0');
+    const std::wstring first = Utf8ToWide(FileName);
+    first.copy(buffer.data(), std::min(first.size(), buffer.size() - 1));
+    const std::wstring filter = Filter.empty() ? std::wstring() : OpenDialogFilter(Filter);
+    const std::wstring title = Utf8ToWide(Title);
+    const std::wstring initialDir = Utf8ToWide(InitialDir);
 
-    OPENFILENAMEA ofn{};
+    OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     HWND active = GetActiveWindow();
     ofn.hwndOwner = active ? active : Application->Handle();
@@ -306,7 +302,7 @@ bool TOpenDialog::Execute() {
     ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
     ofn.lpstrFile = buffer.data();
     ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-    ofn.lpstrInitialDir = InitialDir.empty() ? nullptr : InitialDir.c_str();
+    ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
     ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
     ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING;
     if (Options & ofHideReadOnly) ofn.Flags |= OFN_HIDEREADONLY;
@@ -321,7 +317,7 @@ bool TOpenDialog::Execute() {
         ofn.lpfnHook = &PreviewHook;
         ofn.lCustData = reinterpret_cast<LPARAM>(&state);
     }
-    if (!GetOpenFileNameA(&ofn)) return false;
+    if (!GetOpenFileNameW(&ofn)) return false;
     FilterIndex = static_cast<int>(ofn.nFilterIndex);
     ParseOpenFileNames(buffer.data(), buffer.size(), FFiles);
     FileName = FFiles.Count() > 0 ? FFiles[0] : std::string();

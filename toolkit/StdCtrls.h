@@ -70,7 +70,7 @@ private:
     bool FChecked = false;
 };
 
-// A single-line edit. Text is an ANSI string (it is used as a file name).
+// A single-line edit. Text is UTF-8 (it is used as a file name).
 class TCustomEdit : public TWinControl {
 public:
     explicit TCustomEdit(TComponent* AOwner);
@@ -125,7 +125,7 @@ private:
     TListBox* FBox;
 };
 
-// Entries are ANSI strings (file names). Several entries may be selected at once (MultiSelect);
+// Entries are UTF-8 strings (file names). Several entries may be selected at once (MultiSelect);
 // ItemIndex is then the focused entry.
 class TListBox : public TWinControl {
 public:
@@ -166,4 +166,31 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void WndProc(TMessage& Message) override { FrameWndProc(Message); }
+};
+
+// A drop-down list to choose one of a few texts (UTF-8). Its height is the closed box's; the
+// list opens below it with room for every item. Choosing an item raises OnChange; setting
+// ItemIndex from the program raises nothing.
+class TComboBox : public TWinControl {
+public:
+    explicit TComboBox(TComponent* AOwner);
+    const std::vector<std::string>& GetItems() const { return FItems; }
+    // Replaces the items' texts, keeping the chosen index.
+    void SetItems(const std::vector<std::string>& Items);
+    int GetItemIndex() const;
+    void SetItemIndex(int V);
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    TNotifyEvent OnChange;
+    std::string ClassName() const override { return "TComboBox"; }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void CNCommand(TMessage& Message) override;
+
+private:
+    int DropDownHeight(int Height) const;
+    std::vector<std::string> FItems;
+    int FItemIndex = -1;
 };

@@ -162,7 +162,7 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
 
 void TCustomEdit::CreateWnd() {
     FSettingUp = true;
-    SetWindowTextW(Handle(), AnsiToWide(FText).c_str());
+    SetWindowTextW(Handle(), Utf8ToWide(FText).c_str());
     SendMessageW(Handle(), EM_SETREADONLY, FReadOnly, 0);
     FSettingUp = false;
 }
@@ -178,12 +178,12 @@ std::string TCustomEdit::GetText() const {
     std::wstring w(static_cast<size_t>(n) + 1, L'\0');
     n = GetWindowTextW(h, w.data(), n + 1);
     w.resize(static_cast<size_t>(std::max(n, 0)));
-    return WideToAnsi(w);
+    return WideToUtf8(w);
 }
 
 void TCustomEdit::SetText(const std::string& V) {
     FText = V;
-    if (HandleAllocated()) SetWindowTextW(Handle(), AnsiToWide(V).c_str());
+    if (HandleAllocated()) SetWindowTextW(Handle(), Utf8ToWide(V).c_str());
 }
 
 int TCustomEdit::GetSelStart() const {
@@ -229,7 +229,7 @@ void TCustomEdit::Change() {
 }
 
 // ---- TListBox ----
-// The entries' texts live in FItems (ANSI file names survive unchanged); the window shows them
+// The entries' texts live in FItems (UTF-8 names survive unchanged); the window shows them
 // and holds the selection while it exists.
 
 int TListBoxStrings::Count() const {
@@ -251,7 +251,7 @@ void TListBoxStrings::SetString(int Index, const std::string& S) {
     LRESULT sel = SendMessageW(h, LB_GETSEL, static_cast<WPARAM>(Index), 0);
     SendMessageW(h, LB_DELETESTRING, static_cast<WPARAM>(Index), 0);
     SendMessageW(h, LB_INSERTSTRING, static_cast<WPARAM>(Index),
-                 reinterpret_cast<LPARAM>(AnsiToWide(S).c_str()));
+                 reinterpret_cast<LPARAM>(Utf8ToWide(S).c_str()));
     if (sel > 0) FBox->SetSelected(Index, true);
 }
 
@@ -263,7 +263,7 @@ void TListBoxStrings::InsertObject(int Index, const std::string& S, TObject* AOb
     FBox->FItems.InsertObject(Index, S, AObject);
     if (FBox->HandleAllocated())
         SendMessageW(FBox->Handle(), LB_INSERTSTRING, static_cast<WPARAM>(Index),
-                     reinterpret_cast<LPARAM>(AnsiToWide(S).c_str()));
+                     reinterpret_cast<LPARAM>(Utf8ToWide(S).c_str()));
     else
         FBox->FSelected.insert(FBox->FSelected.begin() + Index, false);
 }
@@ -299,7 +299,7 @@ void TListBox::CreateWnd() {
     HWND h = Handle();
     SendMessageW(h, LB_SETITEMHEIGHT, 0, FItemHeight);
     for (int i = 0; i < FItems.Count(); ++i)
-        SendMessageW(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(AnsiToWide(FItems[i]).c_str()));
+        SendMessageW(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf8ToWide(FItems[i]).c_str()));
     for (size_t i = 0; i < FSelected.size(); ++i)
         if (FSelected[i]) SetSelected(static_cast<int>(i), true);
     if (FItemIndex >= 0) SetItemIndex(FItemIndex);
@@ -390,4 +390,65 @@ void TGroupBox::CreateParams(TCreateParams& Params) {
     Params.WinClassName = L"BUTTON";
     Params.Style |= BS_GROUPBOX | WS_CLIPCHILDREN;
     Params.ExStyle |= WS_EX_CONTROLPARENT;
+}
+
+// ---- TComboBox ----
+
+TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner) {
+    TabStop = true;
+    Color = clWindow;
+}
+
+int TComboBox::DropDownHeight(int Height) const {
+    // The system's window of a drop-down list is the closed box and its list together.
+    return Height * (static_cast<int>(FItems.size()) + 2);
+}
+
+void TComboBox::CreateParams(TCreateParams& Params) {
+    TWinControl::CreateParams(Params);
+    Params.WinClassName = L"COMBOBOX";
+    Params.Style |= CBS_DROPDOWNLIST | WS_VSCROLL;
+    Params.Height = DropDownHeight(Params.Height);
+}
+
+void TComboBox::CreateWnd() {
+    HWND h = Handle();
+    for (const std::string& item : FItems)
+        SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf8ToWide(item).c_str()));
+    SendMessageW(h, CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
+}
+
+void TComboBox::DestroyWnd() {
+    FItemIndex = GetItemIndex();
+}
+
+void TComboBox::SetItems(const std::vector<std::string>& Items) {
+    const int index = GetItemIndex();
+    FItems = Items;
+    FItemIndex = index < static_cast<int>(FItems.size()) ? index : -1;
+    if (!HandleAllocated()) return;
+    HWND h = Handle();
+    SendMessageW(h, CB_RESETCONTENT, 0, 0);
+    CreateWnd();
+    TWinControl::SetBounds(FBounds.Left, FBounds.Top, FBounds.Width, FBounds.Height);
+}
+
+int TComboBox::GetItemIndex() const {
+    if (!HandleAllocated()) return FItemIndex;
+    return static_cast<int>(
+        SendMessageW(const_cast<TComboBox*>(this)->Handle(), CB_GETCURSEL, 0, 0));
+}
+
+void TComboBox::SetItemIndex(int V) {
+    FItemIndex = V >= 0 && V < static_cast<int>(FItems.size()) ? V : -1;
+    if (HandleAllocated()) SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
+}
+
+void TComboBox::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (HandleAllocated()) MoveWindow(Handle(), ALeft, ATop, AWidth, DropDownHeight(AHeight), TRUE);
+}
+
+void TComboBox::CNCommand(TMessage& Message) {
+    if (HIWORD(Message.WParam) == CBN_SELCHANGE && OnChange) OnChange(this);
 }

@@ -10,7 +10,7 @@
 
 class TBitmap;
 
-// Decodes the file (an ANSI name) into Bitmap as a 24-bit picture: the first frame (of a GIF, on
+// Decodes the file (a UTF-8 name) into Bitmap as a 24-bit picture: the first frame (of a GIF, on
 // its logical screen as far as its frames reach), or an icon file's largest image, with
 // transparent parts laid over Background. False, and the bitmap unchanged, when no decoder of the
 // system takes the file or it is damaged. A picture of more than tk::MaxPicturePixels, or one

@@ -270,7 +270,7 @@ bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder,
 bool OpenFile(const std::string& FileName, TComRef<IWICImagingFactory>& Factory,
               TComRef<IWICBitmapDecoder>& Decoder) {
     if (FileName.empty()) return false;
-    const std::wstring name = AnsiToWide(FileName);
+    const std::wstring name = sys::FileNameToWide(FileName);
     if (name.empty() || !MakeFactory(Factory)) return false;
     return SUCCEEDED(Factory->CreateDecoderFromFilename(
         name.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand, Decoder.Put()));

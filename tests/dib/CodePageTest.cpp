@@ -1,50 +1,48 @@
-// The program names files by ANSI byte strings in code page 932; these tests prove the test
-// system really runs under it, trail bytes equal to '\' included.
+// The program names files in UTF-8 and reaches them through the wide calls; the test system runs
+// under code page 932 all the same, so that what the design's ANSI names met is met here too.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <windows.h>
 
 #include "dib/LmDIB.h"
+#include "sys/File.h"
+#include "sys/FindFile.h"
+#include "sys/Text.h"
 
 namespace {
 
 std::string TempDir() {
-    char buf[MAX_PATH];
-    DWORD n = GetTempPathA(MAX_PATH, buf);
-    return std::string(buf, n);
+    wchar_t buf[MAX_PATH];
+    DWORD n = GetTempPathW(MAX_PATH, buf);
+    return sys::WideToUtf8(std::wstring_view(buf, n));
 }
 
 TEST(CodePage, AnsiCodePageIs932) {
     EXPECT_EQ(GetACP(), 932u);
 }
 
-TEST(CodePage, NameWithBackslashTrailByteIsCreatedAndFoundAgain) {
-    // 0x95 0x5C is one Shift-JIS character whose second byte is the backslash.
-    const std::string leaf = "lv\x95\x5C.bmp";
-    const std::string name = TempDir() + leaf;
-    HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    CloseHandle(h);
+// Names the code page holds (表 ends in the byte of '\' there) and names it cannot hold.
+TEST(CodePage, NamesInAnyScriptAreWrittenFoundAndReadAgain) {
+    for (const std::string leaf : {"lv表.bmp", "lv한국어_ünï_😀.bmp", "lvпривет_写真.bmp"}) {
+        const std::string name = TempDir() + leaf;
+        TLmDIB d;
+        d.SetWidth(3);
+        d.SaveToFile(name);
 
-    WIN32_FIND_DATAA found;
-    HANDLE f = FindFirstFileA((TempDir() + "lv*.bmp").c_str(), &found);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    bool seen = false;
-    do seen = seen || leaf == found.cFileName;
-    while (FindNextFileA(f, &found));
-    FindClose(f);
-    EXPECT_TRUE(seen);
+        sys::TSearchRec found;
+        bool seen = false;
+        for (int r = sys::FindFirst(TempDir() + "lv*.bmp", sys::faAnyFile, found); r == 0;
+             r = sys::FindNext(found))
+            seen = seen || found.Name == leaf;
+        sys::FindClose(found);
+        EXPECT_TRUE(seen) << leaf;
 
-    // The DIB library reaches the same file through its own streams.
-    TLmDIB d;
-    d.SetWidth(3);
-    d.SaveToFile(name);
-    TLmDIB e;
-    e.LoadFromFile(name);
-    EXPECT_EQ(e.GetWidth(), 3);
-    EXPECT_TRUE(DeleteFileA(name.c_str()));
+        TLmDIB e;
+        e.LoadFromFile(name);
+        EXPECT_EQ(e.GetWidth(), 3);
+        EXPECT_TRUE(sys::RemoveFile(name)) << leaf;
+    }
 }
 
 } // namespace

@@ -224,13 +224,12 @@ TEST_F(SusiePlugInHost, APathIsListedOnceButTwoSpellingsGiveTwoRecords) {
     EXPECT_EQ(Host->GetPlugIn(1)->FileName, std::string(".") + testfolder::Sep + "lvdecode.spi");
 }
 
-TEST_F(SusiePlugInHost, FolderPartSkipsTheSecondByteOfDoubleByteCharacters) {
-    // "表" in code page 932 is 0x95 0x5C: its second byte is a backslash.
+TEST_F(SusiePlugInHost, PlugInsLoadUnderNamesInAnyScript) {
+    // "表" was 0x95 0x5C in code page 932, its second byte a backslash; the rest it cannot hold.
     TTempDir dir;
-    const std::string name = "\x95\x5C"
-                             "a.spi";
+    const std::string name = "表_한국어_😀a.spi";
     dir.AddPlugIn("decode", name);
-    EXPECT_EQ(Host->LoadPlugIns(dir.Mask("\x95\x5C*.SPI")), 1);
+    EXPECT_EQ(Host->LoadPlugIns(dir.Mask("表*.SPI")), 1);
     ASSERT_EQ(Host->PlugInCount(), 1);
     EXPECT_EQ(Host->GetPlugIn(0)->FileName, dir.Path() + name);
 }

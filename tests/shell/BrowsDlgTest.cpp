@@ -21,7 +21,7 @@ struct Sent {
 struct FakeShell : TBrowseShell {
     std::string PathOf(std::intptr_t ItemList) override {
         asked.push_back(ItemList);
-        return ItemList == 1 ? "C:\\WINDOWS" : ItemList == 2 ? "D:\\\x95\x5C" : "";
+        return ItemList == 1 ? "C:\\WINDOWS" : ItemList == 2 ? "D:\\表" : "";
     }
     void Send(HWND, unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam) override {
         sent.push_back({Msg, WParam, LParam, {}});
@@ -56,7 +56,7 @@ TEST(BrowseDialog, DefaultsAndFlags) {
     EXPECT_FALSE(d.MainWindowHook(0x0010, 0, 0));
 }
 
-TEST(BrowseDialog, SelectionPathKeepsDriveRootsAndDoubleByteCharacters) {
+TEST(BrowseDialog, SelectionPathKeepsDriveRootsAndOtherCharacters) {
     struct Case {
         std::string in, out;
     } cases[] = {
@@ -65,10 +65,10 @@ TEST(BrowseDialog, SelectionPathKeepsDriveRootsAndDoubleByteCharacters) {
         {"C:\\", "C:\\"},
         {"C:\\A\\\\", "C:\\A\\"},
         {"", ""},
-        // 0x95 0x5C is one character ending in the byte of '\'.
-        {"C:\\\x95\x5C", "C:\\\x95\x5C"},
-        {"C:\\\x95\x5C\\", "C:\\\x95\x5C"},
-        {"C:\\\x95\\\\", "C:\\\x95\\"},
+        // 表 ended in the byte of '\' in Shift-JIS; in UTF-8 no character does.
+        {"C:\\表", "C:\\表"},
+        {"C:\\表\\", "C:\\表"},
+        {"C:\\한국어\\\\", "C:\\한국어\\"},
     };
     for (const Case& c : cases) EXPECT_EQ(BrowseSelectionPath(c.in), c.out) << c.in;
 }
@@ -123,7 +123,7 @@ TEST(BrowseDialog, SelectionChangesReachTheHandlerWithTheItemsPath) {
     EXPECT_EQ(initialized, 0);
     EXPECT_EQ(shell.sent, (std::vector<Sent>{{0x0464, 0, 0, "C:\\WINDOWS"},
                                              {0x0465, 0, 1, ""},
-                                             {0x0464, 0, 0, "D:\\\x95\x5C"},
+                                             {0x0464, 0, 0, "D:\\表"},
                                              {0x0464, 0, 0, ""},
                                              {0x0465, 0, 0, ""}}));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/BrowsDlg.h"
+#include "sys/Text.h"
 #include "toolkit/Forms.h"
 #include "toolkit/SysUtils.h"
 
@@ -23,10 +24,16 @@ struct Received {
 };
 std::vector<Received> GReceived;
 
-// Stands in for the shell's dialog: records the messages the callback sends it.
+// The wide forms of the dialog's text messages, which carry UTF-16 texts.
+constexpr UINT SetStatusTextW = 0x0468, SetSelectionW = 0x0467;
+
+// Stands in for the shell's dialog: records the messages the callback sends it, texts in UTF-8.
 LRESULT CALLBACK RecordProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
-    if (Msg == 0x0464 || Msg == 0x0466)
-        GReceived.push_back({Msg, WParam, LParam ? reinterpret_cast<const char*>(LParam) : "", 0});
+    if (Msg == SetStatusTextW || Msg == SetSelectionW)
+        GReceived.push_back(
+            {Msg, WParam,
+             LParam ? sys::WideToUtf8(reinterpret_cast<const wchar_t*>(LParam)) : std::string(),
+             0});
     else if (Msg == 0x0465)
         GReceived.push_back({Msg, WParam, "", LParam});
     return DefWindowProcA(Wnd, Msg, WParam, LParam);
@@ -96,7 +103,7 @@ TEST(BrowseDialogShell, SelectionChangesCarryTheItemsFileSystemPath) {
         << paths[0];
     EXPECT_EQ(paths[1], "");
     ASSERT_EQ(GReceived.size(), 4u);
-    EXPECT_EQ(GReceived[0].msg, 0x0464u);
+    EXPECT_EQ(GReceived[0].msg, SetStatusTextW);
     EXPECT_EQ(GReceived[0].text, paths[0]);
     EXPECT_EQ(GReceived[1].msg, 0x0465u);
     EXPECT_EQ(GReceived[1].lParam, 1);
@@ -113,10 +120,10 @@ TEST(BrowseDialogShell, OpeningSelectsTheDirectory) {
         d.Directory = dir;
         TBrowseDialog::ShellCallback(dlg.Wnd, BFFM_INITIALIZED, 0, Data(d));
         ASSERT_EQ(GReceived.size(), 2u) << dir;
-        EXPECT_EQ(GReceived[0].msg, 0x0466u);
+        EXPECT_EQ(GReceived[0].msg, SetSelectionW);
         EXPECT_EQ(GReceived[0].wParam, 1u);
         EXPECT_EQ(GReceived[0].text, sel);
-        EXPECT_EQ(GReceived[1].msg, 0x0464u);
+        EXPECT_EQ(GReceived[1].msg, SetStatusTextW);
         EXPECT_EQ(GReceived[1].text, "");
     }
 }

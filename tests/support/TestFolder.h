@@ -1,14 +1,18 @@
 #pragma once
-// Scratch folders for the host and file-search tests, named by ANSI byte strings as the
-// program names files, and the test plug-ins built beside the test program.
+// Scratch folders for the host and file-search tests, named in UTF-8 as the program names files,
+// and the test plug-ins built beside the test program.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "sys/File.h"
+
 #ifdef _WIN32
 #include <windows.h>
+
+#include "sys/Text.h"
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,9 +28,9 @@ inline constexpr char Sep = '/';
 
 inline std::string ProgramDir() {
 #ifdef _WIN32
-    char buf[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, buf, MAX_PATH);
-    std::string path = buf;
+    wchar_t buf[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, buf, MAX_PATH);
+    std::string path = sys::WideToUtf8(buf);
 #else
     std::string path = std::filesystem::read_symlink("/proc/self/exe").string();
 #endif
@@ -35,7 +39,7 @@ inline std::string ProgramDir() {
 
 inline bool MakeDir(const std::string& Path) {
 #ifdef _WIN32
-    return CreateDirectoryA(Path.c_str(), nullptr) != 0;
+    return CreateDirectoryW(sys::FileNameToWide(Path).c_str(), nullptr) != 0;
 #else
     return mkdir(Path.c_str(), 0755) == 0;
 #endif
@@ -43,20 +47,17 @@ inline bool MakeDir(const std::string& Path) {
 
 inline std::vector<unsigned char> ReadBytes(const std::string& Path) {
     std::vector<unsigned char> data;
-    if (FILE* f = std::fopen(Path.c_str(), "rb")) {
-        unsigned char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-            data.insert(data.end(), buf, buf + n);
-        std::fclose(f);
-    }
+    sys::TFile f;
+    if (!f.Open(Path, sys::TFile::Mode::Read)) return data;
+    unsigned char buf[4096];
+    for (std::int64_t n; (n = f.Read(buf, sizeof buf)) > 0;) data.insert(data.end(), buf, buf + n);
     return data;
 }
 
 inline void WriteBytes(const std::string& Path, const std::vector<unsigned char>& Data) {
-    FILE* f = std::fopen(Path.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot write " + Path);
-    if (!Data.empty()) std::fwrite(Data.data(), 1, Data.size(), f);
-    std::fclose(f);
+    sys::TFile f;
+    if (!f.Open(Path, sys::TFile::Mode::Create)) throw std::runtime_error("cannot write " + Path);
+    if (!Data.empty()) f.Write(Data.data(), static_cast<std::int64_t>(Data.size()));
 }
 
 // A fresh folder under the temporary folder; removed with everything in it at the end.
@@ -64,9 +65,9 @@ class TTempDir {
 public:
     TTempDir() {
 #ifdef _WIN32
-        char buf[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, buf);
-        std::string root = buf;
+        wchar_t buf[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, buf);
+        std::string root = sys::WideToUtf8(buf);
         const unsigned long pid = GetCurrentProcessId();
 #else
         std::string root = std::filesystem::temp_directory_path().string() + "/";
@@ -79,9 +80,13 @@ public:
         FPath += Sep;
     }
     ~TTempDir() {
-        for (const std::string& name : FNames) std::remove((FPath + name).c_str());
+        for (const std::string& name : FNames) sys::RemoveFile(FPath + name);
         std::error_code ec;
+#ifdef _WIN32
+        std::filesystem::remove_all(std::filesystem::path(sys::FileNameToWide(FPath)), ec);
+#else
         std::filesystem::remove_all(std::filesystem::path(FPath), ec);
+#endif
     }
     TTempDir(const TTempDir&) = delete;
     TTempDir& operator=(const TTempDir&) = delete;
@@ -115,7 +120,7 @@ public:
     }
     void Hide([[maybe_unused]] const std::string& Name) {
 #ifdef _WIN32
-        SetFileAttributesA((FPath + Name).c_str(), FILE_ATTRIBUTE_HIDDEN);
+        SetFileAttributesW(sys::FileNameToWide(FPath + Name).c_str(), FILE_ATTRIBUTE_HIDDEN);
 #endif
     }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sys/File.h"
+#include "sys/Text.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Forms.h"
 
@@ -33,13 +35,14 @@ inline const char* const StoreKey = "SOFTWARE\\Varnholt\\Lorvandel";
 inline const char* const ViewerKey = "SOFTWARE\\Halvardo\\Susie\\Plug-in";
 
 inline void DeleteKey(const std::string& Path) {
-    RegDeleteTreeA(HKEY_CURRENT_USER, Path.c_str());
-    RegDeleteKeyA(HKEY_CURRENT_USER, Path.c_str());
+    RegDeleteTreeW(HKEY_CURRENT_USER, sys::Utf8ToWide(Path).c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, sys::Utf8ToWide(Path).c_str());
 }
 
 inline bool KeyExists(const std::string& Path) {
     HKEY k;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, Path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, sys::Utf8ToWide(Path).c_str(), 0, KEY_READ, &k) !=
+        ERROR_SUCCESS)
         return false;
     RegCloseKey(k);
     return true;
@@ -47,11 +50,13 @@ inline bool KeyExists(const std::string& Path) {
 
 inline void SetString(const std::string& Path, const std::string& Name, const std::string& Value) {
     HKEY k;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, Path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &k, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, sys::Utf8ToWide(Path).c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &k, nullptr),
               ERROR_SUCCESS);
-    RegSetValueExA(k, Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
-                   static_cast<DWORD>(Value.size() + 1));
+    const std::wstring value = sys::Utf8ToWide(Value);
+    RegSetValueExW(k, sys::Utf8ToWide(Name).c_str(), 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(k);
 }
 
@@ -64,16 +69,18 @@ inline void SetValue(const std::string& Section, const std::string& Name,
 // The stored text, or "(missing)"; a value that is not a string reads as "(type n)".
 inline std::string GetValue(const std::string& Section, const std::string& Name) {
     HKEY k;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(StoreKey) + "\\" + Section).c_str(), 0,
-                      KEY_READ, &k) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER,
+                      sys::Utf8ToWide(std::string(StoreKey) + "\\" + Section).c_str(), 0, KEY_READ,
+                      &k) != ERROR_SUCCESS)
         return "(missing)";
-    char buf[1024] = {};
-    DWORD type = 0, size = sizeof buf - 1;
-    LONG r = RegQueryValueExA(k, Name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    wchar_t buf[1024] = {};
+    DWORD type = 0, size = sizeof buf - sizeof(wchar_t);
+    LONG r = RegQueryValueExW(k, sys::Utf8ToWide(Name).c_str(), nullptr, &type,
+                              reinterpret_cast<BYTE*>(buf), &size);
     RegCloseKey(k);
     if (r != ERROR_SUCCESS) return "(missing)";
     if (type != REG_SZ) return "(type " + std::to_string(type) + ")";
-    return buf;
+    return sys::WideToUtf8(buf);
 }
 
 inline std::vector<std::string>& Errors() {
@@ -135,21 +142,20 @@ inline void SaveWindowShot(HWND Window, const std::string& File) {
 
 // The test program's own folder, with a trailing "\".
 inline std::string ProgramFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s = path;
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::string s = sys::WideToUtf8(path);
     return s.substr(0, s.find_last_of('\\') + 1);
 }
 
 // A file under the test program's folder "files", made with these bytes; its full path.
 inline std::string MakeFile(const std::string& Name, const std::string& Bytes = "x") {
     std::string folder = ProgramFolder() + "files";
-    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryW(sys::FileNameToWide(folder).c_str(), nullptr);
     std::string path = folder + "\\" + Name;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD n = 0;
-    WriteFile(h, Bytes.data(), static_cast<DWORD>(Bytes.size()), &n, nullptr);
-    CloseHandle(h);
+    sys::TFile f;
+    if (f.Open(path, sys::TFile::Mode::Create))
+        f.Write(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
     return path;
 }
 

@@ -327,12 +327,12 @@ TEST(Wic, AnHonestPictureOf100MegapixelsStillLoads) {
         EXPECT_EQ(bits[at], 0) << at;
 }
 
-TEST(Wic, FilesByAnsiNameAndThroughThePictureLoader) {
+TEST(Wic, FilesByUnicodeNameAndThroughThePictureLoader) {
     testfolder::TTempDir dir;
     const TFrame pic = Asymmetric();
-    // 表 ends in the byte of "\": the name must reach the system whole.
-    const std::string name = dir.Path() + "\x95\x5C.png";
-    dir.Write("\x95\x5C.png", Encode(GUID_ContainerFormatPng, {pic}));
+    // A name the system's code page cannot hold must reach the system whole.
+    const std::string name = dir.Path() + "表_한국어_😀.png";
+    dir.Write("表_한국어_😀.png", Encode(GUID_ContainerFormatPng, {pic}));
     TBitmap b;
     ASSERT_TRUE(WicLoadFromFile(name, &b, Back));
     ExpectPicture(b, pic);

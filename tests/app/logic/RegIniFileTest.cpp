@@ -101,14 +101,15 @@ TEST_F(RegIniFileTest, AValueOfAnotherTypeFailsTheRead) {
     EXPECT_EQ(ini.ReadString("S", "Expand", ""), "%TEMP%");
 }
 
-TEST_F(RegIniFileTest, NamesCompareWithoutCaseButShiftJisTrailBytesStayApart) {
+TEST_F(RegIniFileTest, NamesCompareWithoutCaseButOtherCharactersStayApart) {
     TRegIniFile ini(*Root, Key);
     ini.WriteString("Sec", "C:\\Pics\\A.bmp", "1");
     EXPECT_EQ(ini.ReadString("SEC", "c:\\pics\\a.BMP", ""), "1");
-    // 0x83 0x61 and 0x83 0x41 are two different katakana, not one letter in two cases.
-    ini.WriteString("Sec", "\x83\x61", "first");
-    ini.WriteString("Sec", "\x83\x41", "second");
-    EXPECT_EQ(ini.ReadString("Sec", "\x83\x61", ""), "first");
+    // ヂ and ア were 0x83 0x61 and 0x83 0x41 in Shift-JIS: two katakana, not one letter in two
+    // cases.
+    ini.WriteString("Sec", "ヂ", "first");
+    ini.WriteString("Sec", "ア", "second");
+    EXPECT_EQ(ini.ReadString("Sec", "ヂ", ""), "first");
     EXPECT_EQ(ini.ReadSection("Sec").size(), 3u);
 }
 

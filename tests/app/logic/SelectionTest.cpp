@@ -209,8 +209,8 @@ TEST(AppendBackslash, AddsASeparatorOnlyWhenTheLastCharacterIsNone) {
         {"C:" + d + "pics", "C:" + d + "pics" + d},
         {"C:" + d + "pics" + d, "C:" + d + "pics" + d},
         {d, d},
-        {"D:" + d + "\x95\x5C", "D:" + d + "\x95\x5C" + d}, // Shift-JIS, second byte 0x5C
-        {"D:" + d + "\x95\x5C" + d, "D:" + d + "\x95\x5C" + d},
+        {"D:" + d + "表", "D:" + d + "表" + d}, // its Shift-JIS form ended in 0x5C
+        {"D:" + d + "표" + d, "D:" + d + "표" + d},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(lv::AppendBackslash(in), out) << in;
 }

@@ -60,7 +60,7 @@ TEST_F(SettingsTest, SaveWritesEveryValueAsTextAndLoadRestoresIt) {
     a.Top = -20;
     a.Left = 300;
     a.SetIsDir(true);
-    a.DirName = "D:\\\x95\x5C";
+    a.DirName = "D:\\表";
     a.List = {"C:\\a.bmp", "C:\\b.jpg"};
     a.Interval = 32767;
     a.SetMode(FakeWindow::mRandom2, true);
@@ -76,7 +76,7 @@ TEST_F(SettingsTest, SaveWritesEveryValueAsTextAndLoadRestoresIt) {
     } expected[] = {{"Window", "Top", "-20"},
                     {"Window", "Left", "300"},
                     {"File", "IsDir", "1"},
-                    {"File", "DirName", "D:\\\x95\x5C"},
+                    {"File", "DirName", "D:\\表"},
                     {"List", "List0", "C:\\a.bmp"},
                     {"List", "List1", "C:\\b.jpg"},
                     {"List", "ListCount", "2"},

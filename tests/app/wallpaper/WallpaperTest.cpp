@@ -12,13 +12,11 @@ TEST(TempWallpaperPath, OneSeparatorBeforeTheTempFolder) {
         {"C:\\WINDOWS", "C:\\WINDOWS\\TEMP\\Lorvande.bmp"},
         {"C:\\WINDOWS\\", "C:\\WINDOWS\\TEMP\\Lorvande.bmp"},
         {"C:\\", "C:\\TEMP\\Lorvande.bmp"}, // a drive root
-        // 表 ends in the byte of "\" but is a character of its own: a separator still goes on.
-        {"D:\\\x95\x5C", "D:\\\x95\x5C\\TEMP\\Lorvande.bmp"},
-        {"D:\\\x95\x5C\\", "D:\\\x95\x5C\\TEMP\\Lorvande.bmp"},
-        // A half-width katakana is one byte: the "\" after it is a real one.
-        {"D:\\\xB1\\", "D:\\\xB1\\TEMP\\Lorvande.bmp"},
-        // A lead byte with nothing after it is no pair.
-        {"D:\\\x95", "D:\\\x95\\TEMP\\Lorvande.bmp"},
+        // Names in UTF-8, 表 among them (which ended in the byte of "\" in Shift-JIS).
+        {"D:\\表", "D:\\表\\TEMP\\Lorvande.bmp"},
+        {"D:\\表\\", "D:\\表\\TEMP\\Lorvande.bmp"},
+        {"D:\\ｱ\\", "D:\\ｱ\\TEMP\\Lorvande.bmp"},
+        {"D:\\한국어_😀", "D:\\한국어_😀\\TEMP\\Lorvande.bmp"},
     };
     for (const auto& c : cases) EXPECT_EQ(TempWallpaperPath(c.Dir), c.Path) << c.Dir;
 }

@@ -19,6 +19,7 @@
 #include "TestFolder.h"
 #include "WicFixture.h"
 #include "app/Change.h"
+#include "app/Language.h"
 #include "app/LoadPicture.h"
 #include "app/Main.h"
 #include "app/Settings.h"
@@ -609,20 +610,17 @@ TEST_F(WallpaperChange, LoadPictureChoosesTheDecoderByExtension) {
     testfolder::TTempDir dir;
     const Bytes bmp = MakeBmp24(5, 3, Stripes);
     const Bytes jpeg = jpegfixture::Make(16, 8, jpegfixture::Blocks);
-    // ヂ (0x83 0x61) in a folder named 表 (0x95 0x5C): neither may change on the way.
-    ASSERT_TRUE(testfolder::MakeDir(dir.Path() + "\x95\x5C"));
+    // ヂ (0x83 0x61 in Shift-JIS) in a folder named 表 (0x95 0x5C), and names the code page
+    // cannot hold: none may change on the way.
+    ASSERT_TRUE(testfolder::MakeDir(dir.Path() + "表"));
     const struct {
         std::string Name;
         const Bytes* Data;
         int Width; // 0: the bitmap stays empty
     } cases[] = {
-        {"photo.Jpeg", &jpeg, 16},
-        {"photo.jpg", &jpeg, 16},
-        {"LOGO.SYS", &bmp, 5},
-        {"pic.bmp", &bmp, 5},
-        {"pic.bmp.png", &bmp, 0},
-        {"\x95\x5C\\\x83\x61.bmp", &bmp, 5},
-        {"\x95\x5C\\\x83\x61.jpeg", &jpeg, 16},
+        {"photo.Jpeg", &jpeg, 16},  {"photo.jpg", &jpeg, 16},      {"LOGO.SYS", &bmp, 5},
+        {"pic.bmp", &bmp, 5},       {"pic.bmp.png", &bmp, 0},      {"表\\ヂ.bmp", &bmp, 5},
+        {"表\\ヂ.jpeg", &jpeg, 16}, {"한국어_ünï_😀.bmp", &bmp, 5}, {"привет_写真.jpg", &jpeg, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -946,7 +944,11 @@ TEST_F(WallpaperChange, SkippingRunsTwentyTimedChangesWithoutABox) {
     std::vector<std::string> skipped;
     for (const auto& [file, reason] : Form->SkipLog().Entries()) {
         skipped.push_back(file);
-        EXPECT_FALSE(reason.empty()) << file;
+        // First why, in the user's words, then the reader's own message where there is one.
+        bool known = false;
+        for (const char* why : {"Skip.NoDecoder", "Skip.CannotOpen", "Skip.Unreadable"})
+            known = known || reason.rfind(lv::Text(why), 0) == 0;
+        EXPECT_TRUE(known) << file << ": " << reason;
     }
     std::sort(skipped.begin(), skipped.end());
     std::vector<std::string> bad = folder.Bad;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "WindowTestSupport.h"
+#include "app/Countdown.h"
 #include "app/Dpi.h"
 #include "app/Main.h"
 #include "app/MainLayout.h"
@@ -75,9 +76,12 @@ protected:
             MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
             EXPECT_EQ(r.left, ScaleToDpi(row.Bounds.Left, Dpi));
             EXPECT_EQ(r.top, ScaleToDpi(row.Bounds.Top, Dpi));
-            if (!std::string(row.Name).starts_with("Label")) {
+            if (!dynamic_cast<TLabel*>(Form->FindComponent(row.Name))) {
                 EXPECT_EQ(r.right - r.left, ScaleToDpi(row.Bounds.Width, Dpi));
-                EXPECT_EQ(r.bottom - r.top, ScaleToDpi(row.Bounds.Height, Dpi));
+                // A drop-down list takes the height its font gives it.
+                if (!dynamic_cast<TComboBox*>(Form->FindComponent(row.Name))) {
+                    EXPECT_EQ(r.bottom - r.top, ScaleToDpi(row.Bounds.Height, Dpi));
+                }
             }
             // The control's font, and the real window's where the window keeps one.
             const int font =
@@ -91,6 +95,42 @@ protected:
                 EXPECT_EQ(SendMessageW(w, LB_GETITEMHEIGHT, 0, 0),
                           ScaleToDpi(row.Settings.ItemHeight, Dpi));
             }
+        }
+    }
+
+    // Every control inside its parent, and every caption inside its control, at the window's
+    // DPI in its font.
+    void ExpectCaptionsFit() {
+        const int dpi = Form->GetDpi();
+        for (const TLayoutRow& row : MainLayout()) {
+            SCOPED_TRACE(row.Name);
+            if (IsPage(row) || row.Settings.Hidden) continue;
+            HWND w = H(row.Name);
+            RECT r, parent;
+            GetWindowRect(w, &r);
+            MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+            GetClientRect(GetParent(w), &parent);
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, parent.right);
+            EXPECT_LE(r.bottom, parent.bottom);
+            if (!*row.Caption) continue;
+
+            const SIZE text = wt::TextExtent(w);
+            const SIZE room = ClientSize(w);
+            TComponent* c = Form->FindComponent(row.Name);
+            // Check boxes and radio buttons give the box and a gap before the text.
+            int box = 0;
+            if (dynamic_cast<TCheckBox*>(c) || dynamic_cast<TRadioButton*>(c))
+                box = GetSystemMetrics(SM_CXMENUCHECK) + ScaleToDpi(4, dpi);
+            // A framed caption is drawn inside the frame's sides.
+            if (dynamic_cast<TGroupBox*>(c) || dynamic_cast<TRadioGroup*>(c))
+                box = ScaleToDpi(8, dpi) * 2;
+            // A button's text goes inside its raised edge.
+            if (dynamic_cast<TButton*>(c)) box = GetSystemMetrics(SM_CXEDGE) * 2;
+            EXPECT_GT(text.cx, 0);
+            EXPECT_LE(text.cx + box, room.cx) << "text " << text.cx << " + " << box;
+            EXPECT_LE(text.cy, room.cy);
         }
     }
 
@@ -184,36 +224,7 @@ TEST_F(DpiLayout, MadeAtASystemDpiOf144NothingIsClipped) {
     EXPECT_EQ(Form->GetDpi(), 144);
     ExpectLayoutAt(144);
 
-    for (const TLayoutRow& row : MainLayout()) {
-        SCOPED_TRACE(row.Name);
-        if (IsPage(row) || row.Settings.Hidden) continue;
-        HWND w = H(row.Name);
-        RECT r, parent;
-        GetWindowRect(w, &r);
-        MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
-        GetClientRect(GetParent(w), &parent);
-        EXPECT_GE(r.left, 0);
-        EXPECT_GE(r.top, 0);
-        EXPECT_LE(r.right, parent.right);
-        EXPECT_LE(r.bottom, parent.bottom);
-        if (!*row.Caption) continue;
-
-        const SIZE text = wt::TextExtent(w);
-        const SIZE room = ClientSize(w);
-        TComponent* c = Form->FindComponent(row.Name);
-        // Check boxes and radio buttons give the box and a gap before the text.
-        int box = 0;
-        if (dynamic_cast<TCheckBox*>(c) || dynamic_cast<TRadioButton*>(c))
-            box = GetSystemMetrics(SM_CXMENUCHECK) + ScaleToDpi(4, 144);
-        // A framed caption is drawn inside the frame's sides.
-        if (dynamic_cast<TGroupBox*>(c) || dynamic_cast<TRadioGroup*>(c))
-            box = ScaleToDpi(8, 144) * 2;
-        // A button's text goes inside its raised edge.
-        if (dynamic_cast<TButton*>(c)) box = GetSystemMetrics(SM_CXEDGE) * 2;
-        EXPECT_GT(text.cx, 0);
-        EXPECT_LE(text.cx + box, room.cx) << "text " << text.cx << " + " << box;
-        EXPECT_LE(text.cy, room.cy);
-    }
+    ExpectCaptionsFit();
 
     // With LORVANDEL_SCREENSHOT_DIR set (a Windows path), each page as rendered, for the
     // documentation.
@@ -227,6 +238,31 @@ TEST_F(DpiLayout, MadeAtASystemDpiOf144NothingIsClipped) {
         wt::SaveWindowShot(Form->Handle(),
                            std::string(dir) + "\\dpi144-page" + std::to_string(page + 1) + ".bmp");
     }
+}
+
+// Every caption fits its control in both languages, each in its own font, at the system's DPI
+// (96 here, 144 in the prefix of window_dpi144).
+TEST_F(DpiLayout, EveryCaptionFitsInEitherLanguage) {
+    for (lv::TLanguage language : {lv::TLanguage::English, lv::TLanguage::Japanese}) {
+        SCOPED_TRACE(language == lv::TLanguage::English ? "English" : "Japanese");
+        Form->ApplyLanguage(language);
+        EXPECT_EQ(Form->GetFont().Name, Form->LanguageFont().Name);
+        ExpectCaptionsFit();
+    }
+    // With LORVANDEL_SCREENSHOT_DIR set (a Windows path), the English pages as rendered.
+    const char* dir = std::getenv("LORVANDEL_SCREENSHOT_DIR");
+    if (!dir) return;
+    Form->ApplyLanguage(lv::TLanguage::English);
+    Form->Label4->SetCaption(lv::CountdownText(599));
+    const std::string prefix = Form->GetDpi() == 96 ? "\\en-page" : "\\dpi144-en-page";
+    for (int page = 0; page < Form->PageControl->PageCount(); ++page) {
+        Form->PageControl->SetActivePage(Form->PageControl->Pages(page));
+        Form->Show();
+        wt::Pump(1500);
+        wt::SaveWindowShot(Form->Handle(),
+                           std::string(dir) + prefix + std::to_string(page + 1) + ".bmp");
+    }
+    Form->ApplyLanguage(lv::TLanguage::Japanese);
 }
 
 } // namespace

@@ -64,8 +64,10 @@ protected:
 // a row's size is what the designer's font gave, so a label is checked for its place and for
 // room for its whole text.
 TEST_F(MainWindow, EveryControlSitsWhereTheLayoutPutsIt) {
-    // Texts the program changes once the window is made: the countdown and the up-downs' buddies.
-    const std::vector<std::string> changed = {"Label4", "IntTime", "FWidth", "FHeight"};
+    // Texts the program changes once the window is made: the countdown, the up-downs' buddies
+    // and the language list's choice.
+    const std::vector<std::string> changed = {"Label4", "IntTime", "FWidth", "FHeight",
+                                              "LanguageChoice"};
     ASSERT_FALSE(MainLayout().empty());
     for (const TLayoutRow& p : MainLayout()) {
         SCOPED_TRACE(p.Name);
@@ -80,14 +82,17 @@ TEST_F(MainWindow, EveryControlSitsWhereTheLayoutPutsIt) {
         MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
         EXPECT_EQ(r.left, p.Bounds.Left);
         EXPECT_EQ(r.top, p.Bounds.Top);
-        if (std::string(p.Name).starts_with("Label")) {
+        if (dynamic_cast<TLabel*>(Form->FindComponent(p.Name))) {
             const SIZE text = wt::TextExtent(w);
             EXPECT_GE(r.right - r.left, text.cx);
             EXPECT_GE(r.bottom - r.top, text.cy);
             EXPECT_GT(text.cx, 0);
         } else {
             EXPECT_EQ(r.right - r.left, p.Bounds.Width);
-            EXPECT_EQ(r.bottom - r.top, p.Bounds.Height);
+            // A drop-down list takes the height its font gives it.
+            if (!dynamic_cast<TComboBox*>(Form->FindComponent(p.Name))) {
+                EXPECT_EQ(r.bottom - r.top, p.Bounds.Height);
+            }
         }
         if (std::find(changed.begin(), changed.end(), p.Name) == changed.end()) {
             EXPECT_EQ(Text(w), Utf8ToWide(p.Caption));
@@ -409,13 +414,13 @@ TEST_F(MainWindow, DeleteRemovesExactlyTheSelectedEntries) {
     EXPECT_EQ(SendMessageW(H("ListBox"), LB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(Form->ListBox->SelCount(), 0);
 
-    // ANSI names pass through unchanged, a trail byte equal to '\' included.
-    const std::string name = "C:\\\x95\x5C\\x.bmp";
+    // UTF-8 names pass through unchanged and are shown as they are, in any script.
+    const std::string name = "C:\\表\\한국어_ünï_😀.bmp";
     items.Insert(1, name);
     EXPECT_EQ(items[1], name);
     wchar_t shown[64] = {};
     SendMessageW(H("ListBox"), LB_GETTEXT, 1, reinterpret_cast<LPARAM>(shown));
-    EXPECT_EQ(std::wstring(shown), AnsiToWide(name));
+    EXPECT_EQ(std::wstring(shown), L"C:\\表\\한국어_ünï_\U0001F600.bmp");
     EXPECT_THROW(Form->ListBox->GetSelected(4), EStringListError);
 }
 
@@ -516,20 +521,20 @@ TEST(Toolkit, AnErrorInAClickHandlerIsReportedAndTheProgramGoesOn) {
 
 TEST(Toolkit, OpenDialogNamesAndFilter) {
     struct Case {
-        std::string Buffer;
+        std::wstring Buffer;
         std::vector<std::string> Files;
     } cases[] = {
-        {std::string("C:\\a\\one.bmp\0", 13), {"C:\\a\\one.bmp"}},
-        {std::string("C:\\a\0x.bmp\0y.jpg\0", 18), {"C:\\a\\x.bmp", "C:\\a\\y.jpg"}},
-        {std::string("C:\\\0x.bmp\0y.bmp\0", 16), {"C:\\x.bmp", "C:\\y.bmp"}},
-        // The folder's last byte is the second half of a double-byte character, not a separator.
-        {std::string("C:\\\x95\x5C\0x.bmp\0y.bmp\0", 18),
-         {"C:\\\x95\x5C\\x.bmp", "C:\\\x95\x5C\\y.bmp"}},
-        {std::string("\0", 1), {}},
+        {std::wstring(L"C:\\a\\one.bmp\0", 13), {"C:\\a\\one.bmp"}},
+        {std::wstring(L"C:\\a\0x.bmp\0y.jpg\0", 18), {"C:\\a\\x.bmp", "C:\\a\\y.jpg"}},
+        {std::wstring(L"C:\\\0x.bmp\0y.bmp\0", 16), {"C:\\x.bmp", "C:\\y.bmp"}},
+        // Names outside the system's code page come back as they are.
+        {std::wstring(L"C:\\表\0한국어.bmp\0\U0001F600.jpg\0", 20),
+         {"C:\\表\\한국어.bmp", "C:\\表\\😀.jpg"}},
+        {std::wstring(L"\0", 1), {}},
     };
     for (const Case& c : cases) {
         TStringList files;
-        std::string buf = c.Buffer + '\0';
+        std::wstring buf = c.Buffer + L'\0';
         ParseOpenFileNames(buf.data(), buf.size(), files);
         std::vector<std::string> got;
         for (int i = 0; i < files.Count(); ++i) got.push_back(files[i]);
@@ -537,12 +542,12 @@ TEST(Toolkit, OpenDialogNamesAndFilter) {
     }
     // A buffer without its closing zero is read only as far as it goes.
     TStringList files;
-    ParseOpenFileNames("C:\\a.bmp", 4, files);
+    ParseOpenFileNames(L"C:\\a.bmp", 4, files);
     ASSERT_EQ(files.Count(), 1);
     EXPECT_EQ(files[0], "C:\\a");
 
     EXPECT_EQ(OpenDialogFilter("画像ファイル(*.BMP)|*.BMP"),
-              Utf8ToAnsi("画像ファイル(*.BMP)") + std::string("\0*.BMP\0\0", 8));
+              std::wstring(L"画像ファイル(*.BMP)\0*.BMP\0\0", 21));
 }
 
 TEST(Toolkit, StringListsAndOwnerNotifications) {

@@ -1,5 +1,7 @@
 // The settings store on the system's registry: every value a REG_SZ with its terminating zero,
-// the history under Shift-JIS names, and the errors the registry gives.
+// names in any script, the values the design stored through the ANSI calls (Shift-JIS names)
+// read back as the same names and the other way round, and the errors the registry gives. The
+// raw access below is the design's own: the ANSI registry calls.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,7 +11,9 @@
 #include "FakeWindow.h"
 #include "app/Selection.h"
 #include "app/Settings.h"
+#include "sys/File.h"
 #include "sys/Registry.h"
+#include "sys/Text.h"
 
 namespace {
 
@@ -63,19 +67,18 @@ protected:
         RegCloseKey(k);
     }
     static std::string TempFile(const std::string& leaf) {
-        char dir[MAX_PATH];
-        const DWORD n = GetTempPathA(MAX_PATH, dir);
-        const std::string name = std::string(dir, n) + leaf;
-        HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        EXPECT_NE(h, INVALID_HANDLE_VALUE) << name;
-        CloseHandle(h);
+        wchar_t dir[MAX_PATH];
+        const DWORD n = GetTempPathW(MAX_PATH, dir);
+        const std::string name = sys::WideToUtf8(std::wstring_view(dir, n)) + leaf;
+        sys::TFile f;
+        EXPECT_TRUE(f.Open(name, sys::TFile::Mode::Create)) << name;
         return name;
     }
+    static bool Japanese() { return GetACP() == 932; }
 };
 
 TEST_F(RegistryWin, SaveWritesStringsThatLoadReadsBack) {
-    const std::string a = TempFile("lv-set-a.bmp"), b = TempFile("lv-set-\x95\x5C.jpg");
+    const std::string a = TempFile("lv-set-a.bmp"), b = TempFile("lv-set-表_한국어_😀.jpg");
     FakeWindow w(*Root);
     w.Top = -40;
     w.List = {a, b};
@@ -110,27 +113,35 @@ TEST_F(RegistryWin, SaveWritesStringsThatLoadReadsBack) {
     EXPECT_EQ(v.LastWall, b);
     EXPECT_TRUE(v.Paused);
     EXPECT_EQ(v.Page, 2);
-    DeleteFileA(a.c_str());
-    DeleteFileA(b.c_str());
+    sys::RemoveFile(a);
+    sys::RemoveFile(b);
 }
 
-TEST_F(RegistryWin, HistoryKeepsShiftJisNamesAndIsErasedByTheModeButtons) {
-    const std::string sjis = "C:\\\x95\x5C\\\x83\x61.bmp"; // trail bytes 0x5C and 'a'
+TEST_F(RegistryWin, HistoryKeepsNamesInAnyScriptAndIsErasedByTheModeButtons) {
+    const std::string name = "C:\\表\\ヂ.bmp"; // in Shift-JIS, trail bytes 0x5C and 'a'
+    const std::string korean = "C:\\한국어\\ünï_😀.bmp";
     {
         TRegIniFile store(*Root, lv::StoreKey);
-        lv::MarkShown(store, sjis);
-        EXPECT_TRUE(lv::IsShown(store, sjis));
-        EXPECT_FALSE(lv::IsShown(store, "C:\\\x95\x5C\\\x83\x41.bmp")); // another katakana
+        lv::MarkShown(store, name);
+        lv::MarkShown(store, korean);
+        EXPECT_TRUE(lv::IsShown(store, name));
+        EXPECT_TRUE(lv::IsShown(store, korean));
+        EXPECT_FALSE(lv::IsShown(store, "C:\\表\\ア.bmp")); // another katakana
         lv::MarkShown(store, "C:\\Pics\\A.BMP");
         EXPECT_TRUE(lv::IsShown(store, "c:\\pics\\a.bmp"));
         const auto names = store.ReadSection(lv::HistorySection);
         EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
-                  (std::set<std::string>{sjis, "C:\\Pics\\A.BMP"}));
+                  (std::set<std::string>{name, korean, "C:\\Pics\\A.BMP"}));
     }
     DWORD type = 0;
     std::string bytes;
-    ASSERT_TRUE(Raw("History", sjis, type, bytes));
+    ASSERT_TRUE(Raw("History", "C:\\Pics\\A.BMP", type, bytes));
     EXPECT_EQ(bytes, std::string("1\0", 2));
+    // The design's ANSI name of the same picture finds the value written now.
+    if (Japanese()) {
+        ASSERT_TRUE(Raw("History", "C:\\\x95\x5C\\\x83\x61.bmp", type, bytes));
+        EXPECT_EQ(bytes, std::string("1\0", 2));
+    }
     SetRaw("History\\Below", "x", REG_SZ, std::string("1\0", 2));
 
     lv::RRandomClick(*Root);
@@ -175,8 +186,73 @@ TEST_F(RegistryWin, AHugeListCountLoadsTheFewEntriesThatExist) {
     FakeWindow w(*Root);
     lv::LoadSettings(*Root, w, lv::FileExists);
     EXPECT_EQ(w.List, (std::vector<std::string>{a, b}));
-    DeleteFileA(a.c_str());
-    DeleteFileA(b.c_str());
+    sys::RemoveFile(a);
+    sys::RemoveFile(b);
+}
+
+// Values the design stored through the ANSI calls, in code page 932, read back through the wide
+// ones as the same names; names written now read back through the ANSI calls as the design's.
+TEST_F(RegistryWin, StoredNamesReadTheSameBothWays) {
+    if (!Japanese()) GTEST_SKIP() << "the design's values are Shift-JIS: code page 932 only";
+    const std::string list0 = TempFile("lv-design-表ヂ.bmp");
+    const std::string sjisList0 = sys::Utf8ToAnsi(list0);
+    const std::string sjisDir = "D:\\\x95\x5C\\\x83\x61";      // D:\表\ヂ
+    const std::string sjisLast = "C:\\\x8A\x7A\\\x83\x5C.jpg"; // C:\額\ソ.jpg
+    SetRaw("List", "ListCount", REG_SZ, std::string("1\0", 2));
+    SetRaw("List", "List0", REG_SZ, sjisList0 + '\0');
+    SetRaw("File", "DirName", REG_SZ, sjisDir + '\0');
+    SetRaw("Grobal", "LastWall", REG_SZ, sjisLast + '\0');
+    SetRaw("History", sjisLast, REG_SZ, std::string("1\0", 2));
+
+    FakeWindow w(*Root);
+    lv::LoadSettings(*Root, w, lv::FileExists);
+    EXPECT_EQ(w.List, std::vector<std::string>{list0});
+    EXPECT_EQ(w.DirName, "D:\\表\\ヂ");
+    EXPECT_EQ(w.LastWall, "C:\\額\\ソ.jpg");
+    {
+        TRegIniFile store(*Root, lv::StoreKey);
+        EXPECT_TRUE(lv::IsShown(store, "C:\\額\\ソ.jpg"));
+        EXPECT_EQ(store.ReadSection(lv::HistorySection),
+                  std::vector<std::string>{"C:\\額\\ソ.jpg"});
+    }
+
+    // Written now: the design's bytes, the terminating zero included.
+    w.DirName = "E:\\病秒\\ｱ";
+    w.LastWall = "E:\\濛z.bmp";
+    lv::SaveSettings(*Root, w);
+    DWORD type = 0;
+    std::string bytes;
+    ASSERT_TRUE(Raw("File", "DirName", type, bytes));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(bytes, std::string("E:\\\x95\x61\x95\x62\\\xB1\0", 10));
+    ASSERT_TRUE(Raw("Grobal", "LastWall", type, bytes));
+    EXPECT_EQ(bytes, std::string("E:\\\xE0\x61z.bmp\0", 11));
+    ASSERT_TRUE(Raw("List", "List0", type, bytes));
+    EXPECT_EQ(bytes, sjisList0 + '\0');
+    sys::RemoveFile(list0);
+}
+
+// A string value that is no valid UTF-16 (an unpaired surrogate) names no file: its list entry
+// is dropped as a missing file's would be, and the rest loads.
+TEST_F(RegistryWin, AListEntryThatIsNoValidTextIsDropped) {
+    const std::string a = TempFile("lv-valid-a.bmp");
+    SetRaw("List", "ListCount", REG_SZ, std::string("2\0", 2));
+    {
+        HKEY k;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, sys::Utf8ToWide(StorePath + "\\List").c_str(), 0,
+                                KEY_WRITE, &k),
+                  0);
+        const wchar_t bad[] = {L'C', L':', L'\\', 0xD800, L'.', L'b', L'm', L'p', 0};
+        RegSetValueExW(k, L"List0", 0, REG_SZ, reinterpret_cast<const BYTE*>(bad), sizeof bad);
+        const std::wstring good = sys::Utf8ToWide(a);
+        RegSetValueExW(k, L"List1", 0, REG_SZ, reinterpret_cast<const BYTE*>(good.c_str()),
+                       static_cast<DWORD>((good.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(k);
+    }
+    FakeWindow w(*Root);
+    lv::LoadSettings(*Root, w, lv::FileExists);
+    EXPECT_EQ(w.List, std::vector<std::string>{a});
+    sys::RemoveFile(a);
 }
 
 TEST_F(RegistryWin, ViewerKeyIsReadWithoutBeingCreated) {

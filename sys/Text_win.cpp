@@ -1,6 +1,8 @@
-#include "toolkit/Text.h"
+#include "sys/Text.h"
 
 #include <windows.h>
+
+namespace sys {
 
 namespace {
 
@@ -26,6 +28,10 @@ std::string FromWide(UINT CodePage, std::wstring_view S) {
     WideCharToMultiByte(CodePage, 0, S.data(), static_cast<int>(S.size()), out.data(), n, nullptr,
                         nullptr);
     return out;
+}
+
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
 }
 
 } // namespace
@@ -61,3 +67,21 @@ std::wstring MessageToWide(std::string_view S) {
     std::wstring w = ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, S, ok);
     return ok ? w : AnsiToWide(S);
 }
+
+std::wstring FileNameToWide(std::string_view Name) {
+    std::wstring w = Utf8ToWide(Name);
+    if (w.size() < MAX_PATH || w.rfind(L"\\\\?\\", 0) == 0) return w;
+    // The "\\?\" form is taken literally: make the path full and canonical first.
+    const DWORD need = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (need == 0) return w;
+    std::wstring full(need, L'\0');
+    const DWORD got = GetFullPathNameW(w.c_str(), need, full.data(), nullptr);
+    if (got == 0 || got >= need) return w;
+    full.resize(got);
+    if (full.size() > 2 && IsSeparator(full[0]) && IsSeparator(full[1]))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() > 2 && full[1] == L':' && IsSeparator(full[2])) return L"\\\\?\\" + full;
+    return w;
+}
+
+} // namespace sys

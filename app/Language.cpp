@@ -1,0 +1,151 @@
+#include "app/Language.h"
+
+#include <cstring>
+
+namespace lv {
+
+namespace {
+
+TLanguage Current = TLanguage::Japanese;
+
+// Captions of the layout's rows. A new row with a caption adds its line here.
+const TTextEntry Captions[] = {
+    {"TabSheet1", nullptr, "Basic"},
+    {"Label1", nullptr, "Interval"},
+    {"Label2", nullptr, "min"},
+    {"CBTN", nullptr, "Reset timer"},
+    {"Button3", nullptr, "Change now"},
+    {"Stopping", nullptr, "Pause"},
+    {"Label3", nullptr, "Next change in"},
+    {"Label4", nullptr, "Label4"},
+    {"RadioGroup", nullptr, "How the next picture is chosen"},
+    {"RRandom", nullptr, "Random"},
+    {"RDOWN", nullptr, "Down the list"},
+    {"RUP", nullptr, "Up the list"},
+    {"RRandom2", nullptr, "Random (none again until all were shown)"},
+    {"more256", nullptr, "Reduce to 256 colours"},
+    {"ForceSize", nullptr, "Force size"},
+    {"Label6", nullptr, "x"},
+    {"Button2", nullptr, "Screen"},
+    {"Button4", nullptr, "Quarter"},
+    {"IconBoot", nullptr, "Start in the tray"},
+    {"TabSheet2", nullptr, "Files"},
+    {"IsDir", nullptr, "Use a folder"},
+    {"SelectDir", nullptr, "↓&Browse"},
+    {"Label5", nullptr, "File list"},
+    {"ADDBTN", nullptr, "Add"},
+    {"DELBTN", nullptr, "Remove"},
+    {"GroupBox1", nullptr, "Preview"},
+    {"Label13", nullptr, "Double-click a file name"},
+    {"Label14", nullptr, "to make it the wallpaper now"},
+    {"TabSheet3", nullptr, "About Lorvandel"},
+    {"Label7", nullptr, "Lorvandel"},
+    {"Label8", nullptr, "Lorvandel version 1.11"},
+    {"Label9", nullptr, "Programmed by Varnholt Software"},
+    {"Label10", nullptr, "Icon designed by Varnholt Software"},
+    {"Label11", nullptr, "Support web-page :"},
+    {"Label12", nullptr, "http://lorvandel.example.org/"},
+    {"TabSheet4", nullptr, "Extended"},
+    {"SystemDecoders", nullptr, "Use the Windows image decoders too"},
+    {"ExifOrientation", nullptr, "Turn photos as the camera was held"},
+    {"SkipUnreadable", nullptr, "Skip pictures that cannot be read"},
+    {"FitGroup", nullptr, "How a forced size fits the picture"},
+    {"FitStretch", nullptr, "Stretch to the size"},
+    {"FitContain", nullptr, "Show it whole"},
+    {"FitCover", nullptr, "Cover the size"},
+    {"Label15", nullptr, "Skipped pictures and why"},
+    {"ClearSkipped", nullptr, "Clear list"},
+    {"PerMonitor", nullptr, "A picture of its own on each screen"},
+    {"Label17", nullptr, "Force size is not used while it is on"},
+    {"LanguageLabel", nullptr, "Language"},
+};
+
+// Everything else the program says of its own.
+const TTextEntry Others[] = {
+    // The tray menu: captions and hints.
+    {"NextWall", "今すぐ張り替え", "Change now"},
+    {"NextWall.Hint", "壁紙を今すぐ張り替えます", "Changes the wallpaper now"},
+    {"K1", "設定メニュー", "Settings"},
+    {"K1.Hint", "設定メニューを呼び出します", "Opens the settings"},
+    {"ActionF", "動作一時停止", "Pause"},
+    {"ActionF.Hint", "一時的に動作を停止させます", "Stops the changes for a while"},
+    // The pause button's two states and the countdown.
+    {"Pause", "一時停止", "Pause"},
+    {"Resume", "動作再開", "Resume"},
+    {"Minutes", "分", " min "},
+    {"Seconds", "秒", " s"},
+    // The language choice on the fourth page.
+    {"Language.Auto", "自動", "Automatic"},
+    {"Language.Japanese", "日本語", "日本語 (Japanese)"},
+    {"Language.English", "English", "English"},
+    // The open dialog's filter.
+    {"Filter.Pictures", "画像ファイル", "Pictures"},
+    // The balloon when every try of a change failed.
+    {"Balloon.Failed", "壁紙を張り替えられませんでした: ", "Could not change the wallpaper: "},
+    // Why a picture was skipped, before the decoder's own message.
+    {"Skip.NoDecoder", "この画像を読めるデコーダがありません", "No decoder can read this picture"},
+    {"Skip.CannotOpen", "ファイルを開けません", "The file cannot be opened"},
+    {"Skip.Unreadable", "画像を読めません", "The picture cannot be read"},
+    // The command line's help box.
+    {"Usage",
+     "Lorvandel [/show | /next | /pause | /resume]\n\n"
+     "(なし)\t設定画面を表示します\n"
+     "/show\t設定画面を表示します\n"
+     "/next\t今すぐ張り替えます\n"
+     "/pause\t動作を一時停止します\n"
+     "/resume\t動作を再開します",
+     "Lorvandel [/show | /next | /pause | /resume]\n\n"
+     "(none)\tshows the window\n"
+     "/show\tshows the window\n"
+     "/next\tchanges the wallpaper now\n"
+     "/pause\tpauses the countdown\n"
+     "/resume\tresumes the countdown"},
+};
+
+const TTextEntry* Find(std::span<const TTextEntry> Table, const char* Key) {
+    for (const TTextEntry& e : Table)
+        if (std::strcmp(e.Key, Key) == 0) return &e;
+    return nullptr;
+}
+
+} // namespace
+
+TLanguage ChooseLanguage(const std::string& Setting, bool UserJapanese) {
+    if (Setting == LanguageJapanese) return TLanguage::Japanese;
+    if (Setting == LanguageEnglish) return TLanguage::English;
+    return UserJapanese ? TLanguage::Japanese : TLanguage::English;
+}
+
+std::string NormalLanguageSetting(const std::string& Setting) {
+    return Setting == LanguageJapanese || Setting == LanguageEnglish ? Setting : LanguageAuto;
+}
+
+TLanguage Language() {
+    return Current;
+}
+
+void SetLanguage(TLanguage Language) {
+    Current = Language;
+}
+
+std::span<const TTextEntry> CaptionTexts() {
+    return Captions;
+}
+
+std::span<const TTextEntry> OtherTexts() {
+    return Others;
+}
+
+std::string Caption(const char* ControlName, const char* Japanese) {
+    if (Current == TLanguage::Japanese) return Japanese;
+    const TTextEntry* e = Find(Captions, ControlName);
+    return e ? e->English : Japanese;
+}
+
+std::string Text(const char* Key) {
+    const TTextEntry* e = Find(Others, Key);
+    if (!e) return Key;
+    return Current == TLanguage::Japanese ? e->Japanese : e->English;
+}
+
+} // namespace lv
