@@ -59,10 +59,10 @@ TCommandLine ParseCommandLine(const std::string& Text) {
     static const struct {
         const char* Name;
         TCommand Command;
-    } names[] = {{"show", TCommand::Show},
-                 {"next", TCommand::Next},
-                 {"pause", TCommand::Pause},
-                 {"resume", TCommand::Resume}};
+    } names[] = {{"show", TCommand::Show},         {"next", TCommand::Next},
+                 {"pause", TCommand::Pause},       {"resume", TCommand::Resume},
+                 {"previous", TCommand::Previous}, {"open", TCommand::Open},
+                 {"folder", TCommand::Folder},     {"exclude", TCommand::Exclude}};
     if (a.size() > 1 && (a[0] == '/' || a[0] == '-')) {
         const std::string name = Lower(a.substr(1));
         for (const auto& n : names)
@@ -77,12 +77,17 @@ TCommandLine ParseCommandLine(const std::string& Text) {
 }
 
 std::string UsageText() {
-    return "Lorvandel [/show | /next | /pause | /resume]\n\n"
+    return "Lorvandel [/show | /next | /pause | /resume | /previous | /open | /folder | "
+           "/exclude]\n\n"
            "(なし)\t設定画面を表示します / shows the window\n"
            "/show\t設定画面を表示します / shows the window\n"
            "/next\t今すぐ張り替えます / changes the wallpaper now\n"
            "/pause\t動作を一時停止します / pauses the countdown\n"
-           "/resume\t動作を再開します / resumes the countdown";
+           "/resume\t動作を再開します / resumes the countdown\n"
+           "/previous\t前の壁紙に戻します / goes back to the previous wallpaper\n"
+           "/open\t今の画像を開きます / opens the current picture\n"
+           "/folder\t今の画像のフォルダを開きます / shows the current picture in its folder\n"
+           "/exclude\t今の画像を今後使いません / never uses the current picture again";
 }
 
 TCommandPayload EncodeCommand(TCommand Command) {
@@ -97,7 +102,7 @@ std::optional<TCommand> DecodeCommand(const void* Data, std::size_t Size) {
     const auto* b = static_cast<const unsigned char*>(Data);
     if (GetU32(b) != CommandMagic) return std::nullopt;
     const std::uint32_t c = GetU32(b + 4);
-    if (c > static_cast<std::uint32_t>(TCommand::Resume)) return std::nullopt;
+    if (c > static_cast<std::uint32_t>(TCommand::Exclude)) return std::nullopt;
     return static_cast<TCommand>(c);
 }
 

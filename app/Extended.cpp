@@ -36,6 +36,7 @@ void LoadExtendedSettings(sys::TRegKey& Root, TExtendedSettings& s) {
     read([&] {
         s.SkipUnreadable = store.ReadBool(ExtendedSection, "SkipUnreadable", d.SkipUnreadable);
     });
+    read([&] { s.Subfolders = store.ReadBool(ExtendedSection, "Subfolders", d.Subfolders); });
     if (error) std::rethrow_exception(error);
 }
 
@@ -51,6 +52,7 @@ void SaveExtendedSettings(sys::TRegKey& Root, const TExtendedSettings& Settings)
     store.WriteBool(ExtendedSection, "ExifOrientation", Settings.ExifOrientation);
     store.WriteInteger(ExtendedSection, "FitMode", static_cast<int>(Settings.FitMode));
     store.WriteBool(ExtendedSection, "SkipUnreadable", Settings.SkipUnreadable);
+    store.WriteBool(ExtendedSection, "Subfolders", Settings.Subfolders);
 }
 
 namespace {

@@ -25,6 +25,7 @@ struct TExtendedSettings {
     bool ExifOrientation = true;          // "ExifOrientation"
     TFitMode FitMode = TFitMode::Stretch; // "FitMode"
     bool SkipUnreadable = false;          // "SkipUnreadable"
+    bool Subfolders = false;              // "Subfolders": folder mode reads the folders beneath
 };
 
 // Reads the section; a missing value gives its default, and so does a "FitMode" outside 0..2.

@@ -5,6 +5,8 @@
 
 #include "app/Dpi.h"
 #include "app/Extended.h"
+#include "app/InHand.h"
+#include "app/Selection.h"
 #include "app/SystemServices.h"
 #include "plugins/SusiePlugIn.h"
 #include "shell/BrowsDlg.h"
@@ -83,10 +85,19 @@ public:
     TLabel* Label15;
     TListBox* SkippedList;
     TButton* ClearSkipped;
+    TCheckBox* Subfolders;
+    TLabel* Label16;
+    TListBox* ExcludedList;
+    TButton* RemoveExcluded;
     TListBox* Lst;
     TTimer* Timer;
     TPopupMenu* PopupMenu;
     TMenuItem* NextWall; // beyond the design: "今すぐ張り替え" from the tray
+    // Beyond the design: the picture in hand.
+    TMenuItem* PreviousWall;   // "前の壁紙に戻す"
+    TMenuItem* OpenPicture;    // "この画像を開く"
+    TMenuItem* OpenFolder;     // "フォルダを開く"
+    TMenuItem* ExcludePicture; // "この画像を今後使わない"
     TMenuItem* K1;
     TMenuItem* ActionF;
     TOpenDialog* OpenDialog;
@@ -132,6 +143,18 @@ public:
     // The files skipped since start, as the fourth page lists them.
     const lv::TSkipLog& SkipLog() const { return FSkipLog; }
     void ClearSkippedClick(TObject* Sender);
+    // The picture in hand: back to the wallpaper before the current one, the current picture
+    // opened or shown in its folder, or never used again (and the next change at once).
+    void PreviousWallClick(TObject* Sender);
+    void OpenPictureClick(TObject* Sender);
+    void OpenFolderClick(TObject* Sender);
+    void ExcludePictureClick(TObject* Sender);
+    // Takes the selected entry off the exclusion list.
+    void RemoveExcludedClick(TObject* Sender);
+    const std::vector<std::string>& Excluded() const { return FExcluded; }
+    const lv::TRecentWalls& Recent() const { return FRecent; }
+    // The tray's tip and the picture items' enabled state after the current picture changed.
+    void UpdatePictureInHand();
     // Resets the countdown, runs one tick and starts the timer unless paused.
     void StartCountdown();
     // Lays the window out for Dpi: every row's bounds, item height and font height and the
@@ -162,6 +185,13 @@ private:
     std::int32_t FCountDown = 0;
     std::string FLastWall;
     std::string FForcedName;
+    // The selection's listing and history, kept from one change to the next.
+    lv::TSelector FSelector;
+    lv::TRecentWalls FRecent;
+    std::vector<std::string> FExcluded;
+    void ShowExcluded();
+    // Puts Name up as the wallpaper (decoded as the settings now say); false when it was skipped.
+    bool PutUp(const std::string& Name);
 };
 
 extern TLVMAIN* LVMAIN;

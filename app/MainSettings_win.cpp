@@ -114,6 +114,21 @@ void TLVMAIN::LoadSettings() {
         if (!error) error = std::current_exception();
     }
     SetExtendedSettings(extended);
+    for (auto [name, limit] : {std::pair<const char*, std::size_t>{"Recent", lv::RecentLimit},
+                               {"Excluded", std::size_t{1000000}}}) {
+        std::vector<std::string> list;
+        try {
+            lv::LoadNameList(*root, name, limit, list);
+        } catch (const ERegistryException&) {
+            if (!error) error = std::current_exception();
+        }
+        if (std::string(name) == "Recent")
+            FRecent.Assign(std::move(list));
+        else
+            FExcluded = std::move(list);
+    }
+    ShowExcluded();
+    UpdatePictureInHand();
     // The filter was built before the settings were known.
     BuildFilter();
     if (error) std::rethrow_exception(error);
@@ -124,6 +139,8 @@ void TLVMAIN::SaveSettings() {
     TMainSettingsView view(*this);
     lv::SaveSettings(*root, view);
     lv::SaveExtendedSettings(*root, GetExtendedSettings());
+    lv::SaveNameList(*root, "Recent", FRecent.Items());
+    lv::SaveNameList(*root, "Excluded", FExcluded);
 }
 
 lv::TExtendedSettings TLVMAIN::GetExtendedSettings() const {
@@ -131,6 +148,7 @@ lv::TExtendedSettings TLVMAIN::GetExtendedSettings() const {
     s.SystemDecoders = SystemDecoders->GetChecked();
     s.ExifOrientation = ExifOrientation->GetChecked();
     s.SkipUnreadable = SkipUnreadable->GetChecked();
+    s.Subfolders = Subfolders->GetChecked();
     s.FitMode = FitContain->GetChecked() ? lv::TFitMode::Contain
                 : FitCover->GetChecked() ? lv::TFitMode::Cover
                                          : lv::TFitMode::Stretch;
@@ -141,6 +159,7 @@ void TLVMAIN::SetExtendedSettings(const lv::TExtendedSettings& Settings) {
     SystemDecoders->SetChecked(Settings.SystemDecoders);
     ExifOrientation->SetChecked(Settings.ExifOrientation);
     SkipUnreadable->SetChecked(Settings.SkipUnreadable);
+    Subfolders->SetChecked(Settings.Subfolders);
     switch (Settings.FitMode) {
     case lv::TFitMode::Stretch:
         FitStretch->SetChecked(true);

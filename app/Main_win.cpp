@@ -109,6 +109,14 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     PopupMenu = new TPopupMenu(this);
     PopupMenu->Name = "PopupMenu";
     NextWall = MakeItem(this, PopupMenu, "NextWall", "今すぐ張り替え", "壁紙を今すぐ張り替えます");
+    PreviousWall =
+        MakeItem(this, PopupMenu, "PreviousWall", "前の壁紙に戻す", "ひとつ前の壁紙に戻します");
+    OpenPicture = MakeItem(this, PopupMenu, "OpenPicture", "この画像を開く",
+                           "今の壁紙の画像を関連付けられたプログラムで開きます");
+    OpenFolder = MakeItem(this, PopupMenu, "OpenFolder", "フォルダを開く",
+                          "今の壁紙の画像をエクスプローラーで選択して表示します");
+    ExcludePicture = MakeItem(this, PopupMenu, "ExcludePicture", "この画像を今後使わない",
+                              "今の壁紙の画像を今後は選ばず、すぐに張り替えます");
     K1 = MakeItem(this, PopupMenu, "K1", "設定メニュー", "設定メニューを呼び出します");
     ActionF = MakeItem(this, PopupMenu, "ActionF", "動作一時停止", "一時的に動作を停止させます");
     OpenDialog = new TOpenDialog(this);
@@ -166,6 +174,12 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     Button4->OnClick = [this](TObject* s) { Button4Click(s); };
     SystemDecoders->OnClick = [this](TObject*) { BuildFilter(); };
     ClearSkipped->OnClick = [this](TObject* s) { ClearSkippedClick(s); };
+    PreviousWall->OnClick = [this](TObject* s) { PreviousWallClick(s); };
+    OpenPicture->OnClick = [this](TObject* s) { OpenPictureClick(s); };
+    OpenFolder->OnClick = [this](TObject* s) { OpenFolderClick(s); };
+    ExcludePicture->OnClick = [this](TObject* s) { ExcludePictureClick(s); };
+    RemoveExcluded->OnClick = [this](TObject* s) { RemoveExcludedClick(s); };
+    UpdatePictureInHand();
 
     EndLoading();
 }

@@ -16,6 +16,10 @@ public:
     virtual bool SetDeskWallpaper(const std::string& FileName) = 0;
     // HKEY_CURRENT_USER, opened afresh for each use of the store.
     virtual std::unique_ptr<sys::TRegKey> CurrentUserKey() = 0;
+    // The shell, by default the system's: the file opened with its associated program, and
+    // Explorer showing the file selected in its folder. False when the shell refuses.
+    virtual bool OpenFile(const std::string& FileName);
+    virtual bool ShowInFolder(const std::string& FileName);
 };
 
 #ifdef _WIN32
