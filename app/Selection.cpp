@@ -61,7 +61,8 @@ std::uint64_t TSelector::HashOf(sys::TRegKey& Root, const std::string& Path) con
     return NameHash(Root.NameKey(Path));
 }
 
-void TSelector::UpdateFlags(sys::TRegKey& Root, const TSelectionInput& in, bool History) {
+void TSelector::UpdateFlags(sys::TRegKey& Root, const TSelectionInput& in, TRegIniFile* Store) {
+    const bool History = Store != nullptr;
     const std::vector<std::string>& paths = in.IsDir ? FListing.Paths() : FList;
     const std::size_t n = in.IsDir && in.DirName.empty() ? 0 : paths.size();
     if (in.Excluded != FExcluded) {
@@ -95,13 +96,21 @@ void TSelector::UpdateFlags(sys::TRegKey& Root, const TSelectionInput& in, bool 
         FExcludedFor = FExcludedVersion;
     }
     if (History && (!FHistoryValid || FHistoryFor != FHistory.Version())) {
+        // Not read whole (far more values than candidates): each candidate's own value.
+        std::unique_ptr<sys::TRegKey> section;
+        if (!FHistory.Complete()) section = Store->OpenSectionKey(HistorySection);
         for (std::size_t i = 0; i < n; ++i) {
             std::uint8_t f = FFlags[i] & ~(FlagShown | FlagBad);
-            if (FHistory.MayHave(FHashes[i])) {
-                const THistorySet::TState state = FHistory.Test(Root.NameKey(paths[i]));
-                if (state == THistorySet::Shown) f |= FlagShown;
-                if (state == THistorySet::BadType) f |= FlagBad;
+            THistorySet::TState state = THistorySet::NotShown;
+            if (!FHistory.Complete()) {
+                if (section) state = THistorySet::Read(*section, paths[i]);
+                if (state == THistorySet::NotShown && FHistory.MayHave(FHashes[i]))
+                    state = FHistory.Test(Root.NameKey(paths[i]));
+            } else if (FHistory.MayHave(FHashes[i])) {
+                state = FHistory.Test(Root.NameKey(paths[i]));
             }
+            if (state == THistorySet::Shown) f |= FlagShown;
+            if (state == THistorySet::BadType) f |= FlagBad;
             FFlags[i] = f;
         }
         FHistoryFor = FHistory.Version();
@@ -124,8 +133,8 @@ std::string TSelector::GetFileName(sys::TRegKey& Root, const TSelectionInput& In
 
     if (Lst) Lst->clear();
     const std::vector<std::string>& paths = Source(Input);
-    if (noRepeat) FHistory.Sync(*store);
-    UpdateFlags(Root, Input, noRepeat);
+    if (noRepeat) FHistory.Sync(*store, paths.size());
+    UpdateFlags(Root, Input, noRepeat ? &*store : nullptr);
     const std::size_t n = paths.size();
 
     // The candidates, as the design's list would hold them: every file that is not excluded,

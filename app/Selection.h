@@ -54,7 +54,8 @@ public:
 private:
     enum : std::uint8_t { FlagShown = 1, FlagBad = 2, FlagExcluded = 4 };
     const std::vector<std::string>& Source(const TSelectionInput& Input);
-    void UpdateFlags(sys::TRegKey& Root, const TSelectionInput& Input, bool History);
+    // Store is the open store in the no-repeat mode, else null.
+    void UpdateFlags(sys::TRegKey& Root, const TSelectionInput& Input, TRegIniFile* Store);
     std::uint64_t HashOf(sys::TRegKey& Root, const std::string& Path) const;
 
     TFolderListing FListing;

@@ -103,7 +103,7 @@ void TFolderListing::Read() {
     ++FVersion;
 }
 
-bool THistorySet::Sync(TRegIniFile& Store) {
+bool THistorySet::Sync(TRegIniFile& Store, std::size_t Candidates) {
     std::unique_ptr<sys::TRegKey> key = Store.OpenSectionKey(HistorySection);
     if (!key) {
         // Missing (or unreadable, which reads as missing): nothing is shown.
@@ -116,17 +116,28 @@ bool THistorySet::Sync(TRegIniFile& Store) {
         }
         FLoaded = true;
         FPresent = false;
+        FComplete = true;
         return changed;
     }
     std::uint64_t time = 0;
     const bool known = key->LastWriteTime(time) == sys::regSuccess;
     if (FLoaded && FPresent && known && FTimeKnown && time == FTime) return false;
     // The time is taken before the values: a write in between shows at the next question.
-    std::vector<std::pair<std::string, sys::TRegData>> values;
-    key->Values(values);
     FShown.clear();
     FBad.clear();
     FHashes.clear();
+    FLoaded = true;
+    FPresent = true;
+    FTimeKnown = known;
+    FTime = time;
+    ++FVersion;
+    // Each value costs the system a call: with fewer candidates than values, asking for each
+    // candidate's own is less.
+    std::size_t count = 0;
+    FComplete = key->ValueCount(count) != sys::regSuccess || count <= Candidates;
+    if (!FComplete) return true;
+    std::vector<std::pair<std::string, sys::TRegData>> values;
+    key->Values(values);
     FShown.reserve(values.size());
     FHashes.reserve(values.size());
     for (const auto& [name, data] : values) {
@@ -138,12 +149,17 @@ bool THistorySet::Sync(TRegIniFile& Store) {
             FHashes.insert(NameHash(*FShown.insert(key->NameKey(name)).first));
         }
     }
-    FLoaded = true;
-    FPresent = true;
-    FTimeKnown = known;
-    FTime = time;
-    ++FVersion;
     return true;
+}
+
+THistorySet::TState THistorySet::Read(sys::TRegKey& Section, const std::string& Path) {
+    sys::TRegData data;
+    // A value that is missing or cannot be read is not shown.
+    if (Section.QueryValue(Path, data) != sys::regSuccess) return NotShown;
+    std::string text;
+    int v = 0;
+    if (!tk::StringFromData(data, text)) return BadType;
+    return tk::TryStrToInt(text, v) && v != 0 ? Shown : NotShown;
 }
 
 THistorySet::TState THistorySet::Test(const std::string& Key) const {
@@ -173,6 +189,7 @@ void THistorySet::Erase(TRegIniFile& Store) {
     FHashes.clear();
     FLoaded = true;
     FPresent = false;
+    FComplete = true;
     ++FVersion;
 }
 

@@ -60,9 +60,14 @@ public:
     enum TState : std::uint8_t { NotShown = 0, Shown = 1, BadType = 2 };
 
     // Reads the section again when its last write time moved, or when the key cannot tell;
-    // true when the set may have changed.
-    bool Sync(TRegIniFile& Store);
+    // true when the set may have changed. A section of more values than there are Candidates
+    // is not read whole: the set then holds only what is marked from now on, and each
+    // candidate's own value is read instead (Complete is false).
+    bool Sync(TRegIniFile& Store, std::size_t Candidates);
+    bool Complete() const { return FComplete; }
     TState Test(const std::string& Key) const;
+    // One path's value, read as the design reads it.
+    static TState Read(sys::TRegKey& Section, const std::string& Path);
     // False when no key of that hash is in the set: then Test gives NotShown.
     bool MayHave(std::uint64_t Hash) const { return FHashes.count(Hash) != 0; }
     // Writes the value as the design does and keeps the set in step.
@@ -78,6 +83,7 @@ private:
     bool FLoaded = false;
     bool FPresent = false;
     bool FTimeKnown = false;
+    bool FComplete = true;
     std::uint64_t FTime = 0;
     std::unordered_set<std::string> FShown;
     std::unordered_set<std::string> FBad;

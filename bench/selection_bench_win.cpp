@@ -2,8 +2,8 @@
 // program's own TSelector on real folders, the history in the real registry under a scratch key
 // (HKCU\Software\LorvandelBench, removed at the end). For each N (100, 10,000, 100,000), random
 // and no-repeat, one folder and a tree of folders: the first change (which reads the folder) and
-// the median and the slowest of the next RUNS changes. Then, with --history N, the time the
-// history's set takes to load a "History" section of N values.
+// the median and the slowest of the next RUNS changes. Then, with --history N, a "History"
+// section of N values: the time one pass over it takes, and the first no-repeat change with it.
 //
 //   selection_bench [--runs R] [--dir FOLDER] [--history N]
 #include <algorithm>
@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     std::printf("%-9s %-6s %7s %12s %12s %12s\n", "mode", "source", "N", "first ms", "median ms",
                 "max ms");
     for (bool subfolders : {false, true}) {
+        if (runs <= 0) break;
         for (int n : {100, 10000, 100000}) {
             const std::string folder = selbench::Library(dir, n, subfolders);
             for (bool noRepeat : {false, true}) {
@@ -97,11 +98,25 @@ int main(int argc, char** argv) {
                                    "1");
         }
         TRegIniFile store(*root, lv::StoreKey);
-        lv::THistorySet set;
-        const auto t0 = Clock::now();
-        set.Sync(store);
-        std::printf("history of %d values loaded in %.1f ms (%zu shown)\n", history,
-                    Ms(Clock::now() - t0), set.Size());
+        {
+            // The enumeration alone, for comparison.
+            std::vector<std::pair<std::string, sys::TRegData>> values;
+            const auto t0 = Clock::now();
+            store.OpenSectionKey(lv::HistorySection)->Values(values);
+            std::printf("history of %zu values enumerated in %.1f ms\n", values.size(),
+                        Ms(Clock::now() - t0));
+        }
+        // The first no-repeat change with that history, among folders of each size.
+        for (int n : {100, 10000, 100000}) {
+            lv::TSelector selector;
+            lv::TRandomSource random(1);
+            lv::TSelectionInput in = selbench::Input(selbench::Library(dir, n, false), true, false);
+            const auto t1 = Clock::now();
+            selbench::Change(selector, *root, in, random);
+            std::printf("first no-repeat change among %d files with that history: %.1f ms\n", n,
+                        Ms(Clock::now() - t1));
+            std::fflush(stdout);
+        }
     }
     sys::CurrentUserKey()->DeleteKeyTree(ScratchKey);
     return 0;

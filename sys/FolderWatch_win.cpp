@@ -29,9 +29,9 @@ struct TFolderWatch::TState {
 
 TFolderWatch::TFolderWatch(const std::string& Folder, bool Subtree)
     : FState(std::make_unique<TState>()) {
-    FState->Change = FindFirstChangeNotificationW(
-        WideName(Folder).c_str(), Subtree ? TRUE : FALSE,
-        FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME);
+    FState->Change =
+        FindFirstChangeNotificationW(WideName(Folder).c_str(), Subtree ? TRUE : FALSE,
+                                     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME);
 }
 
 TFolderWatch::~TFolderWatch() {

@@ -18,6 +18,13 @@ long TRegKey::Values(std::vector<std::pair<std::string, TRegData>>& Values) {
     return regSuccess;
 }
 
+long TRegKey::ValueCount(std::size_t& Count) {
+    std::vector<std::string> names;
+    const long rc = ValueNames(names);
+    Count = names.size();
+    return rc;
+}
+
 long TRegKey::LastWriteTime(std::uint64_t&) {
     return regNotSupported;
 }

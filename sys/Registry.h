@@ -48,6 +48,8 @@ public:
     virtual long ValueNames(std::vector<std::string>& Names) = 0;
     // Every value with its data, in one pass over the key. The default asks for each by name.
     virtual long Values(std::vector<std::pair<std::string, TRegData>>& Values);
+    // How many values the key holds. The default counts their names.
+    virtual long ValueCount(std::size_t& Count);
     // When the key or one of its values was last written, as an opaque growing number; keys
     // that cannot tell answer regNotSupported.
     virtual long LastWriteTime(std::uint64_t& Time);

@@ -168,6 +168,12 @@ public:
         return regSuccess;
     }
 
+    long ValueCount(std::size_t& Count) override {
+        if (FNode->Deleted) return regKeyDeleted;
+        Count = FNode->Values.size();
+        return regSuccess;
+    }
+
     long LastWriteTime(std::uint64_t& Time) override {
         if (FNode->Deleted) return regKeyDeleted;
         Time = FNode->Modified;

@@ -124,6 +124,14 @@ public:
         }
     }
 
+    long ValueCount(std::size_t& Count) override {
+        DWORD count = 0;
+        const LONG rc = RegQueryInfoKeyW(FKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         &count, nullptr, nullptr, nullptr, nullptr);
+        Count = count;
+        return rc;
+    }
+
     long LastWriteTime(std::uint64_t& Time) override {
         FILETIME ft{};
         const LONG rc = RegQueryInfoKeyW(FKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,

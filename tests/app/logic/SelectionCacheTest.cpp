@@ -60,9 +60,7 @@ protected:
     std::string Forced;
 
     // A folder whose path is longer than the system takes (made by one test under Windows).
-    std::wstring LongFolder() const {
-        return L"\\\\?\\" + (Dir / std::string(200, 'l')).wstring();
-    }
+    std::wstring LongFolder() const { return L"\\\\?\\" + (Dir / std::string(200, 'l')).wstring(); }
     void RemoveLongFolder() const {
 #ifdef _WIN32
         DeleteFileW((LongFolder() + L"\\x.bmp").c_str());
@@ -80,8 +78,12 @@ protected:
         fs::permissions(Dir / "locked", fs::perms::owner_all, ec);
         fs::remove_all(Dir, ec);
     }
-    std::string F() const { return lv::AppendBackslash(Dir.string()); }
-    void Touch(const fs::path& p) { std::ofstream(Dir / p) << "x"; }
+    std::string F() const {
+        return lv::AppendBackslash(Dir.string());
+    }
+    void Touch(const fs::path& p) {
+        std::ofstream(Dir / p) << "x";
+    }
     void SetBack() {
         SetFolderBack(Dir);
         for (const auto& e : fs::recursive_directory_iterator(Dir))
@@ -303,6 +305,33 @@ TEST_F(KeptSelection, PicksAsTheDesignThroughChangesAndOutsideWrites) {
         std::sort(ha.begin(), ha.end());
         std::sort(hb.begin(), hb.end());
         ASSERT_EQ(ha, hb);
+    }
+}
+
+// A history far larger than the candidates is not read whole; each candidate's value is.
+TEST_F(KeptSelection, AHistoryOfMoreValuesThanCandidatesPicksAsTheDesign) {
+    sys::TMemoryRegistry designReg;
+    auto designRoot = designReg.Root();
+    lv::TRandomSource designRandom{7};
+    const std::string history = std::string(lv::StoreKey) + "\\" + lv::HistorySection;
+    for (auto* r : {&Reg, &designReg}) {
+        for (int i = 0; i < 50; ++i)
+            r->SetValue(history, "y:\\old" + std::to_string(i), sys::regSz, std::string("1", 2));
+        r->SetValue(history, "X:\\B", sys::regSz, std::string("1", 2));
+        r->SetValue(history, "x:\\c", sys::regSz, std::string("0", 2));
+    }
+    lv::TSelectionInput in;
+    in.ListEntries = {"x:\\a", "x:\\b", "x:\\c", "x:\\d"};
+    in.RRandom2 = true;
+    for (int i = 0; i < 12; ++i) {
+        Strings designLst, keptLst;
+        const std::string expected =
+            designsel::GetFileName(*designRoot, in, designLst, designRandom);
+        ASSERT_EQ(Selector.GetFileName(*Root, in, Forced, Random, &keptLst), expected) << i;
+        ASSERT_EQ(keptLst, designLst) << i;
+        if (i == 5) // written from outside meanwhile
+            for (auto* r : {&Reg, &designReg})
+                r->SetValue(history, "x:\\D", sys::regSz, std::string("1", 2));
     }
 }
 
