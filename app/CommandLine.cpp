@@ -62,10 +62,10 @@ TCommandLine ParseCommandLine(const std::string& Text) {
     static const struct {
         const char* Name;
         TCommand Command;
-    } names[] = {{"show", TCommand::Show},
-                 {"next", TCommand::Next},
-                 {"pause", TCommand::Pause},
-                 {"resume", TCommand::Resume}};
+    } names[] = {{"show", TCommand::Show},         {"next", TCommand::Next},
+                 {"pause", TCommand::Pause},       {"resume", TCommand::Resume},
+                 {"previous", TCommand::Previous}, {"open", TCommand::Open},
+                 {"folder", TCommand::Folder},     {"exclude", TCommand::Exclude}};
     if (a.size() > 1 && (a[0] == '/' || a[0] == '-')) {
         const std::string name = Lower(a.substr(1));
         for (const auto& n : names)
@@ -96,8 +96,16 @@ int Kind(TCommand Command) {
     case TCommand::Pause:
     case TCommand::Resume:
         return 2;
+    case TCommand::Previous:
+        return 3;
+    case TCommand::Open:
+        return 4;
+    case TCommand::Folder:
+        return 5;
+    case TCommand::Exclude:
+        return 6;
     }
-    return 3;
+    return 7;
 }
 
 } // namespace
@@ -134,7 +142,7 @@ std::optional<TCommand> DecodeCommand(const void* Data, std::size_t Size) {
     const auto* b = static_cast<const unsigned char*>(Data);
     if (GetU32(b) != CommandMagic) return std::nullopt;
     const std::uint32_t c = GetU32(b + 4);
-    if (c > static_cast<std::uint32_t>(TCommand::Resume)) return std::nullopt;
+    if (c > static_cast<std::uint32_t>(TCommand::Exclude)) return std::nullopt;
     return static_cast<TCommand>(c);
 }
 

@@ -10,7 +10,18 @@
 namespace lv {
 
 // Default: no arguments (a second start shows the running window; a first start runs as usual).
-enum class TCommand : std::uint32_t { Default = 0, Show = 1, Next = 2, Pause = 3, Resume = 4 };
+enum class TCommand : std::uint32_t {
+    Default = 0,
+    Show = 1,
+    Next = 2,
+    Pause = 3,
+    Resume = 4,
+    // The picture in hand, as the tray menu has them.
+    Previous = 5,
+    Open = 6,
+    Folder = 7,
+    Exclude = 8,
+};
 
 struct TCommandLine {
     TCommand Command = TCommand::Default;

@@ -46,6 +46,7 @@ void LoadExtendedSettings(sys::TRegKey& Root, TExtendedSettings& s) {
         s.Language =
             NormalLanguageSetting(store.ReadString(ExtendedSection, "Language", d.Language));
     });
+    read([&] { s.Subfolders = store.ReadBool(ExtendedSection, "Subfolders", d.Subfolders); });
     if (error) std::rethrow_exception(error);
 }
 
@@ -68,6 +69,7 @@ void SaveExtendedSettings(sys::TRegKey& Root, const TExtendedSettings& Settings)
     store.WriteInteger(ExtendedSection, "Page4", Settings.Page4);
     store.WriteBool(ExtendedSection, "PerMonitor", Settings.PerMonitor);
     store.WriteString(ExtendedSection, "Language", NormalLanguageSetting(Settings.Language));
+    store.WriteBool(ExtendedSection, "Subfolders", Settings.Subfolders);
 }
 
 namespace {

@@ -37,6 +37,8 @@ struct TExtendedSettings {
     bool PerMonitor = false;
     // "Language": "" automatic, "ja", "en".
     std::string Language;
+    // "Subfolders": folder mode reads the folders beneath too.
+    bool Subfolders = false;
 };
 
 // Whether the window opens on the fourth page, given the design's page it opens on otherwise.

@@ -149,6 +149,18 @@ void RunCommand(TLVMAIN& Form, TCommand Command) {
     case TCommand::Resume:
         Form.ResumeCountdown();
         break;
+    case TCommand::Previous:
+        Form.PreviousWallClick(&Form);
+        break;
+    case TCommand::Open:
+        Form.OpenPictureClick(&Form);
+        break;
+    case TCommand::Folder:
+        Form.OpenFolderClick(&Form);
+        break;
+    case TCommand::Exclude:
+        Form.ExcludePictureClick(&Form);
+        break;
     }
 }
 

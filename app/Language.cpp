@@ -55,6 +55,9 @@ const TTextEntry Captions[] = {
     {"FitCover", nullptr, "Cover the size"},
     {"Label15", nullptr, "Skipped pictures and why"},
     {"ClearSkipped", nullptr, "Clear list"},
+    {"Subfolders", nullptr, "Include subfolders"},
+    {"Label16", nullptr, "Pictures never to be used again"},
+    {"RemoveExcluded", nullptr, "Take off the list"},
     {"PerMonitor", nullptr, "A picture of its own on each screen"},
     {"Label17", nullptr, "Force size is not used while it is on"},
     {"LanguageLabel", nullptr, "Language"},
@@ -65,6 +68,17 @@ const TTextEntry Others[] = {
     // The tray menu: captions and hints.
     {"NextWall", "今すぐ張り替え", "Change now"},
     {"NextWall.Hint", "壁紙を今すぐ張り替えます", "Changes the wallpaper now"},
+    {"PreviousWall", "前の壁紙に戻す", "Previous wallpaper"},
+    {"PreviousWall.Hint", "ひとつ前の壁紙に戻します", "Goes back to the wallpaper before this one"},
+    {"OpenPicture", "この画像を開く", "Open this picture"},
+    {"OpenPicture.Hint", "今の壁紙の画像を関連付けられたプログラムで開きます",
+     "Opens the current picture with its program"},
+    {"OpenFolder", "フォルダを開く", "Open its folder"},
+    {"OpenFolder.Hint", "今の壁紙の画像をエクスプローラーで選択して表示します",
+     "Shows the current picture selected in Explorer"},
+    {"ExcludePicture", "この画像を今後使わない", "Never use this picture again"},
+    {"ExcludePicture.Hint", "今の壁紙の画像を今後は選ばず、すぐに張り替えます",
+     "Never chooses the current picture again and changes now"},
     {"K1", "設定メニュー", "Settings"},
     {"K1.Hint", "設定メニューを呼び出します", "Opens the settings"},
     {"ActionF", "動作一時停止", "Pause"},
@@ -88,18 +102,26 @@ const TTextEntry Others[] = {
     {"Skip.Unreadable", "画像を読めません", "The picture cannot be read"},
     // The command line's help box.
     {"Usage",
-     "Lorvandel [/show | /next | /pause | /resume]\n\n"
+     "Lorvandel [/show | /next | /pause | /resume | /previous | /open | /folder | /exclude]\n\n"
      "(なし)\t設定画面を表示します\n"
      "/show\t設定画面を表示します\n"
      "/next\t今すぐ張り替えます\n"
      "/pause\t動作を一時停止します\n"
-     "/resume\t動作を再開します",
-     "Lorvandel [/show | /next | /pause | /resume]\n\n"
+     "/resume\t動作を再開します\n"
+     "/previous\t前の壁紙に戻します\n"
+     "/open\t今の画像を開きます\n"
+     "/folder\t今の画像のフォルダを開きます\n"
+     "/exclude\t今の画像を今後使いません",
+     "Lorvandel [/show | /next | /pause | /resume | /previous | /open | /folder | /exclude]\n\n"
      "(none)\tshows the window\n"
      "/show\tshows the window\n"
      "/next\tchanges the wallpaper now\n"
      "/pause\tpauses the countdown\n"
-     "/resume\tresumes the countdown"},
+     "/resume\tresumes the countdown\n"
+     "/previous\tgoes back to the previous wallpaper\n"
+     "/open\topens the current picture\n"
+     "/folder\tshows the current picture in its folder\n"
+     "/exclude\tnever uses the current picture again"},
 };
 
 const TTextEntry* Find(std::span<const TTextEntry> Table, const char* Key) {

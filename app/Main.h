@@ -7,6 +7,8 @@
 #include "app/Dpi.h"
 #include "app/Extended.h"
 #include "app/Language.h"
+#include "app/InHand.h"
+#include "app/Selection.h"
 #include "app/SystemServices.h"
 #include "plugins/SusiePlugIn.h"
 #include "shell/BrowsDlg.h"
@@ -89,10 +91,19 @@ public:
     TLabel* Label17;
     TLabel* LanguageLabel;
     TComboBox* LanguageChoice;
+    TCheckBox* Subfolders;
+    TLabel* Label16;
+    TListBox* ExcludedList;
+    TButton* RemoveExcluded;
     TListBox* Lst;
     TTimer* Timer;
     TPopupMenu* PopupMenu;
     TMenuItem* NextWall; // beyond the design: "今すぐ張り替え" from the tray
+    // Beyond the design: the picture in hand.
+    TMenuItem* PreviousWall;   // "前の壁紙に戻す"
+    TMenuItem* OpenPicture;    // "この画像を開く"
+    TMenuItem* OpenFolder;     // "フォルダを開く"
+    TMenuItem* ExcludePicture; // "この画像を今後使わない"
     TMenuItem* K1;
     TMenuItem* ActionF;
     TOpenDialog* OpenDialog;
@@ -111,7 +122,8 @@ public:
     void ActionFClick(TObject* Sender);
     void StoppingClick(TObject* Sender);
     void RRandomClick(TObject* Sender);
-    void GetFileName(std::string& Result);
+    // Offered, when given, receives the candidates the pick was made among.
+    void GetFileName(std::string& Result, std::vector<std::string>* Offered = nullptr);
     void SetWall(TObject* Sender);
     void IsDirClick(TObject* Sender);
     void SelectDirClick(TObject* Sender);
@@ -142,6 +154,18 @@ public:
     void PerMonitorClick(TObject* Sender);
     // The pictures of the last change that gave each monitor its own, in the monitors' order.
     const std::vector<std::string>& MonitorWalls() const { return FMonitorWalls; }
+    // The picture in hand: back to the wallpaper before the current one, the current picture
+    // opened or shown in its folder, or never used again (and the next change at once).
+    void PreviousWallClick(TObject* Sender);
+    void OpenPictureClick(TObject* Sender);
+    void OpenFolderClick(TObject* Sender);
+    void ExcludePictureClick(TObject* Sender);
+    // Takes the selected entry off the exclusion list.
+    void RemoveExcludedClick(TObject* Sender);
+    const std::vector<std::string>& Excluded() const { return FExcluded; }
+    const lv::TRecentWalls& Recent() const { return FRecent; }
+    // The tray's tip and the picture items' enabled state after the current picture changed.
+    void UpdatePictureInHand();
     // Resets the countdown, runs one tick and starts the timer unless paused.
     void StartCountdown();
     // The commands "/pause" and "/resume": each only sets its state; resuming starts a countdown
@@ -180,7 +204,8 @@ private:
     // monitor (the design's change runs then).
     bool SetWallPerMonitor(const std::vector<std::string>& Keep);
     // A candidate of the last selection that Shown does not hold, drawn at random.
-    std::string OtherCandidate(const std::vector<std::string>& Shown);
+    std::string OtherCandidate(const std::vector<std::string>& Offered,
+                               const std::vector<std::string>& Shown);
 
     std::string FPlugInPatterns = "*.BMP";
     lv::TSkipLog FSkipLog;
@@ -196,6 +221,13 @@ private:
     std::vector<std::string> FMonitorWalls;
     // The monitors as they were reported for those pictures.
     std::vector<lv::TMonitor> FMonitorLayout;
+    // The selection's listing and history, kept from one change to the next.
+    lv::TSelector FSelector;
+    lv::TRecentWalls FRecent;
+    std::vector<std::string> FExcluded;
+    void ShowExcluded();
+    // Puts Name up as the wallpaper (decoded as the settings now say); false when it was skipped.
+    bool PutUp(const std::string& Name);
 };
 
 extern TLVMAIN* LVMAIN;

@@ -176,6 +176,24 @@ const TLayoutRow Rows[] = {
     // The language of the window, beside the skipped list's button.
     {Extended, Field<&TLVMAIN::LanguageLabel>, "LanguageLabel", {8, 284, 48, 12}, "表示言語"},
     {Extended, Field<&TLVMAIN::LanguageChoice>, "LanguageChoice", {72, 280, 100, 20}, ""},
+    // What folder mode takes, and the pictures never to be taken again.
+    {Extended,
+     Field<&TLVMAIN::Subfolders>,
+     "Subfolders",
+     {288, 8, 249, 17},
+     "サブフォルダも含める"},
+    {Extended, Field<&TLVMAIN::Label16>, "Label16", {284, 124, 253, 12}, "今後使わない画像"},
+    {Extended,
+     Field<&TLVMAIN::ExcludedList>,
+     "ExcludedList",
+     {276, 140, 269, 133},
+     "",
+     {.ItemHeight = 12}},
+    {Extended,
+     Field<&TLVMAIN::RemoveExcluded>,
+     "RemoveExcluded",
+     {448, 278, 89, 25},
+     "一覧から外す"},
 
     // The candidate list: a plain list of strings that is never shown.
     {nullptr,

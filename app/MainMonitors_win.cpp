@@ -16,16 +16,16 @@ bool Contains(const std::vector<std::string>& List, const std::string& Name) {
 
 } // namespace
 
-std::string TLVMAIN::OtherCandidate(const std::vector<std::string>& Shown) {
+std::string TLVMAIN::OtherCandidate(const std::vector<std::string>& Offered,
+                                    const std::vector<std::string>& Shown) {
     static lv::TRandomSource random = [] {
         lv::TRandomSource r;
         r.SeedFromClock();
         return r;
     }();
     std::vector<std::string> others;
-    const TStrings& candidates = Lst->Items();
-    for (int c = 0; c < candidates.Count(); ++c)
-        if (!Contains(Shown, candidates[c])) others.push_back(candidates[c]);
+    for (const std::string& c : Offered)
+        if (!Contains(Shown, c)) others.push_back(c);
     return others.empty()
                ? std::string()
                : others[static_cast<std::size_t>(random.Next(static_cast<int>(others.size())))];
@@ -54,19 +54,18 @@ bool TLVMAIN::SetWallPerMonitor(const std::vector<std::string>& Keep) {
         std::string name = kept ? Keep[i] : std::string();
         for (;;) {
             if (!kept) {
+                std::vector<std::string> offered;
                 const auto othersLeft = [&] {
-                    const TStrings& candidates = Lst->Items();
-                    for (int c = 0; c < candidates.Count(); ++c)
-                        if (!Contains(names, candidates[c])) return true;
-                    return false;
+                    return std::any_of(offered.begin(), offered.end(),
+                                       [&](const std::string& c) { return !Contains(names, c); });
                 };
                 name = FLastWall;
                 for (; (name == FLastWall || (Contains(names, name) && othersLeft())) && tries > 0;
                      --tries)
-                    GetFileName(name);
+                    GetFileName(name, &offered);
                 // Ten random draws that all hit pictures already shown: one of the others,
                 // drawn from what the last selection offered.
-                if (Contains(names, name) && othersLeft()) name = OtherCandidate(names);
+                if (Contains(names, name) && othersLeft()) name = OtherCandidate(offered, names);
                 FLastWall = name;
             }
             if (composed.Draw(i, name, SusiePlugIn, failure)) break;
@@ -96,6 +95,9 @@ bool TLVMAIN::SetWallPerMonitor(const std::vector<std::string>& Keep) {
     FMonitorLayout = monitors;
     if (!FServices.SetDeskWallpaper(file))
         throw Exception("Cannot set the desktop wallpaper to \"" + file + "\".");
+    // The picture in hand is the last monitor's; a recomposition picks nothing new.
+    if (Keep.empty()) FRecent.Push(FLastWall);
+    UpdatePictureInHand();
     Application->ProcessMessages();
     return true;
 }

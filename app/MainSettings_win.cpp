@@ -128,6 +128,21 @@ void TLVMAIN::LoadSettings() {
     SetExtendedSettings(extended);
     NoteDesignPage();
     if (lv::OpensOnExtendedPage(extended, FDesignPage)) PageControl->SetActivePage(TabSheet4);
+    for (auto [name, limit] : {std::pair<const char*, std::size_t>{"Recent", lv::RecentLimit},
+                               {"Excluded", std::size_t{1000000}}}) {
+        std::vector<std::string> list;
+        try {
+            lv::LoadNameList(*root, name, limit, list);
+        } catch (const ERegistryException&) {
+            if (!error) error = std::current_exception();
+        }
+        if (std::string(name) == "Recent")
+            FRecent.Assign(std::move(list));
+        else
+            FExcluded = std::move(list);
+    }
+    ShowExcluded();
+    UpdatePictureInHand();
     // The filter was built before the settings were known.
     BuildFilter();
     if (error) std::rethrow_exception(error);
@@ -138,6 +153,8 @@ void TLVMAIN::SaveSettings() {
     TMainSettingsView view(*this);
     lv::SaveSettings(*root, view);
     lv::SaveExtendedSettings(*root, GetExtendedSettings());
+    lv::SaveNameList(*root, "Recent", FRecent.Items());
+    lv::SaveNameList(*root, "Excluded", FExcluded);
 }
 
 lv::TExtendedSettings TLVMAIN::GetExtendedSettings() const {
@@ -146,6 +163,7 @@ lv::TExtendedSettings TLVMAIN::GetExtendedSettings() const {
     s.ExifOrientation = ExifOrientation->GetChecked();
     s.SkipUnreadable = SkipUnreadable->GetChecked();
     s.PerMonitor = PerMonitor->GetChecked();
+    s.Subfolders = Subfolders->GetChecked();
     s.FitMode = FitContain->GetChecked() ? lv::TFitMode::Contain
                 : FitCover->GetChecked() ? lv::TFitMode::Cover
                                          : lv::TFitMode::Stretch;
@@ -166,6 +184,7 @@ void TLVMAIN::SetExtendedSettings(const lv::TExtendedSettings& Settings) {
     ExifOrientation->SetChecked(Settings.ExifOrientation);
     SkipUnreadable->SetChecked(Settings.SkipUnreadable);
     PerMonitor->SetChecked(Settings.PerMonitor);
+    Subfolders->SetChecked(Settings.Subfolders);
     switch (Settings.FitMode) {
     case lv::TFitMode::Stretch:
         FitStretch->SetChecked(true);

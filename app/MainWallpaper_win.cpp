@@ -1,4 +1,5 @@
 // The wallpaper change: choosing the picture, loading it, and handing it to the system.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,7 @@ std::vector<std::string> Entries(const TStrings& Items) {
 
 } // namespace
 
-void TLVMAIN::GetFileName(std::string& Result) {
+void TLVMAIN::GetFileName(std::string& Result, std::vector<std::string>* Offered) {
     lv::TSelectionInput in;
     in.IsDir = IsDir->GetChecked();
     in.DirName = DirName->GetText();
@@ -40,16 +41,12 @@ void TLVMAIN::GetFileName(std::string& Result) {
     in.RUp = RUP->GetChecked();
     in.RDown = RDOWN->GetChecked();
     in.LastWall = FLastWall;
+    in.Subfolders = Subfolders->GetChecked();
+    in.Excluded = FExcluded;
 
-    // A forced pick builds no candidates, so the candidate list keeps what it held.
-    const bool forced = !FForcedName.empty();
-    std::vector<std::string> candidates;
+    // The candidates stay in memory: a list box would cost a window message per file.
     auto root = FServices.CurrentUserKey();
-    Result = lv::GetFileName(*root, in, FForcedName, candidates, Random());
-    if (forced) return;
-    TStrings& lst = Lst->Items();
-    lst.Clear();
-    for (const std::string& c : candidates) lst.Add(c);
+    Result = FSelector.GetFileName(*root, in, FForcedName, Random(), Offered);
 }
 
 bool TLVMAIN::DecodePicture(const std::string& FileName, TBitmap* Bitmap) {
@@ -91,7 +88,72 @@ void TLVMAIN::SetWall(TObject*) {
 
     if (!FServices.SetDeskWallpaper(wallpaper))
         throw Exception("Cannot set the desktop wallpaper to \"" + wallpaper + "\".");
+    FRecent.Push(FLastWall);
+    UpdatePictureInHand();
     Application->ProcessMessages();
+}
+
+bool TLVMAIN::PutUp(const std::string& Name) {
+    FLastWall = Name;
+    std::string wallpaper, failure;
+    if (!MakeWallpaper(Name, wallpaper, failure)) {
+        FSkipLog.Add(Name, failure);
+        ShowSkipLog();
+        UpdatePictureInHand();
+        return false;
+    }
+    if (!FServices.SetDeskWallpaper(wallpaper))
+        throw Exception("Cannot set the desktop wallpaper to \"" + wallpaper + "\".");
+    UpdatePictureInHand();
+    Application->ProcessMessages();
+    return true;
+}
+
+void TLVMAIN::PreviousWallClick(TObject*) {
+    // The current one leaves the list; a picture that can no longer be shown (when skipping)
+    // is passed by, further back.
+    for (std::string name = FRecent.Back(FLastWall); !name.empty(); name = FRecent.Back(FLastWall))
+        if (PutUp(name)) return;
+}
+
+void TLVMAIN::OpenPictureClick(TObject*) {
+    if (lv::HasPicture(FLastWall)) FServices.OpenFile(FLastWall);
+}
+
+void TLVMAIN::OpenFolderClick(TObject*) {
+    if (lv::HasPicture(FLastWall)) FServices.ShowInFolder(FLastWall);
+}
+
+void TLVMAIN::ExcludePictureClick(TObject*) {
+    if (!lv::HasPicture(FLastWall)) return;
+    if (std::find(FExcluded.begin(), FExcluded.end(), FLastWall) == FExcluded.end())
+        FExcluded.push_back(FLastWall);
+    ShowExcluded();
+    SetWall(this);
+}
+
+void TLVMAIN::RemoveExcludedClick(TObject*) {
+    const int index = ExcludedList->GetItemIndex();
+    if (index < 0 || index >= static_cast<int>(FExcluded.size())) return;
+    FExcluded.erase(FExcluded.begin() + index);
+    ShowExcluded();
+}
+
+void TLVMAIN::ShowExcluded() {
+    TStrings& items = ExcludedList->Items();
+    items.Clear();
+    for (const std::string& name : FExcluded) items.Add(name);
+}
+
+void TLVMAIN::UpdatePictureInHand() {
+    const bool has = lv::HasPicture(FLastWall);
+    PreviousWall->SetEnabled(FRecent.CanGoBack(FLastWall));
+    OpenPicture->SetEnabled(has);
+    OpenFolder->SetEnabled(has);
+    ExcludePicture->SetEnabled(has);
+    // The tray keeps the design's ANSI record: a character the code page lacks shows as its
+    // default character there.
+    if (TaskTray) TaskTray->SetTipString(Utf8ToAnsi(lv::TrayTip(FLastWall)));
 }
 
 void TLVMAIN::ShowSkipLog() {

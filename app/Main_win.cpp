@@ -127,6 +127,12 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     PopupMenu->Name = "PopupMenu";
     NextWall =
         MakeItem(this, PopupMenu, "NextWall", lv::Text("NextWall"), lv::Text("NextWall.Hint"));
+    for (auto [item, name] : {std::pair{&PreviousWall, "PreviousWall"},
+                              {&OpenPicture, "OpenPicture"},
+                              {&OpenFolder, "OpenFolder"},
+                              {&ExcludePicture, "ExcludePicture"}})
+        *item = MakeItem(this, PopupMenu, name, lv::Text(name),
+                         lv::Text((std::string(name) + ".Hint").c_str()));
     K1 = MakeItem(this, PopupMenu, "K1", lv::Text("K1"), lv::Text("K1.Hint"));
     ActionF = MakeItem(this, PopupMenu, "ActionF", lv::Text("ActionF"), lv::Text("ActionF.Hint"));
     OpenDialog = new TOpenDialog(this);
@@ -190,6 +196,12 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     PageControl->OnChange = [this](TObject*) { NoteDesignPage(); };
     PerMonitor->OnClick = [this](TObject* s) { PerMonitorClick(s); };
     LanguageChoice->OnChange = [this](TObject* s) { LanguageChoiceChange(s); };
+    PreviousWall->OnClick = [this](TObject* s) { PreviousWallClick(s); };
+    OpenPicture->OnClick = [this](TObject* s) { OpenPictureClick(s); };
+    OpenFolder->OnClick = [this](TObject* s) { OpenFolderClick(s); };
+    ExcludePicture->OnClick = [this](TObject* s) { ExcludePictureClick(s); };
+    RemoveExcluded->OnClick = [this](TObject* s) { RemoveExcludedClick(s); };
+    UpdatePictureInHand();
 
     EndLoading();
 }
@@ -240,7 +252,8 @@ void TLVMAIN::ApplyLanguage(lv::TLanguage Language) {
         if (!*row.Caption || std::string(row.Name) == "Label4") continue;
         Part<TControl>(this, row.Name)->SetCaption(lv::Caption(row.Name, row.Caption));
     }
-    for (TMenuItem* item : {NextWall, K1, ActionF}) {
+    for (TMenuItem* item :
+         {NextWall, PreviousWall, OpenPicture, OpenFolder, ExcludePicture, K1, ActionF}) {
         item->SetCaption(lv::Text(item->Name.c_str()));
         item->Hint = lv::Text((item->Name + ".Hint").c_str());
     }

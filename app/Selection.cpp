@@ -15,35 +15,7 @@ namespace {
 constexpr int FileMask = sys::faReadOnly | sys::faHidden | sys::faSysFile | sys::faArchive;
 static_assert(FileMask == 39);
 
-template <class Keep>
-void BuildCandidates(const TSelectionInput& in, std::vector<std::string>& lst, Keep keep) {
-    if (in.IsDir) {
-        // An empty folder name names no folder: searching the drive's root instead would
-        // offer pictures the user never chose.
-        if (in.DirName.empty()) return;
-        for (std::string& path : FolderFiles(AppendBackslash(in.DirName)))
-            if (keep(path)) lst.push_back(std::move(path));
-    } else {
-        for (const std::string& entry : in.ListEntries)
-            if (keep(entry)) lst.push_back(entry);
-    }
-}
-
-std::string PickNeighbour(const TSelectionInput& in, const std::vector<std::string>& lst) {
-    const auto n = static_cast<std::ptrdiff_t>(lst.size());
-    std::ptrdiff_t found = -1;
-    for (std::ptrdiff_t i = 0; i < n; ++i)
-        if (lst[static_cast<std::size_t>(i)] == in.LastWall) found = i;
-    std::ptrdiff_t pick;
-    if (found < 0) {
-        pick = in.RUp ? n - 1 : 0;
-    } else {
-        pick = in.RUp ? found - 1 : found + 1;
-        if (pick < 0) pick = n - 1;
-        if (pick >= n) pick = 0;
-    }
-    return lst[static_cast<std::size_t>(pick)];
-}
+const std::vector<std::string> NoFiles;
 
 } // namespace
 
@@ -64,53 +36,187 @@ int TRandomSource::Next(int Range) {
     }
 }
 
-std::string GetFileName(sys::TRegKey& Root, const TSelectionInput& Input, std::string& ForcedName,
-                        std::vector<std::string>& Lst, TRandomSource& Random) {
+const std::vector<std::string>& TSelector::Source(const TSelectionInput& in) {
+    if (in.IsDir) {
+        // An empty folder name names no folder: searching the drive's root instead would
+        // offer pictures the user never chose.
+        if (in.DirName.empty())
+            FListing.Drop();
+        else
+            FListing.Update(AppendBackslash(in.DirName), in.Subfolders);
+        if (!FSourceIsDir || FListing.Version() != FListingVersion) ++FSourceVersion;
+        FSourceIsDir = true;
+        FListingVersion = FListing.Version();
+        return in.DirName.empty() ? NoFiles : FListing.Paths();
+    }
+    if (FSourceIsDir || in.ListEntries != FList) {
+        FList = in.ListEntries;
+        ++FSourceVersion;
+    }
+    FSourceIsDir = false;
+    return FList;
+}
+
+std::uint64_t TSelector::HashOf(sys::TRegKey& Root, const std::string& Path) const {
+    return NameHash(Root.NameKey(Path));
+}
+
+void TSelector::UpdateFlags(sys::TRegKey& Root, const TSelectionInput& in, TRegIniFile* Store) {
+    const bool History = Store != nullptr;
+    const std::vector<std::string>& paths = in.IsDir ? FListing.Paths() : FList;
+    const std::size_t n = in.IsDir && in.DirName.empty() ? 0 : paths.size();
+    if (in.Excluded != FExcluded) {
+        FExcluded = in.Excluded;
+        FExcludedKeys.clear();
+        for (const std::string& e : FExcluded) FExcludedKeys.insert(Root.NameKey(e));
+        ++FExcludedVersion;
+    }
+    const bool needKeys = History || !FExcludedKeys.empty();
+    if (FFlagsFor != FSourceVersion) {
+        FFlags.assign(n, 0);
+        FFlagsFor = FSourceVersion;
+        FExcludedFor = 0;
+        FHistoryValid = false;
+    }
+    if (needKeys && FHashesFor != FSourceVersion) {
+        FHashes.resize(n);
+        for (std::size_t i = 0; i < n; ++i) FHashes[i] = HashOf(Root, paths[i]);
+        FHashesFor = FSourceVersion;
+    }
+    if (FExcludedFor != FExcludedVersion) {
+        std::unordered_set<std::uint64_t> hashes;
+        for (const std::string& k : FExcludedKeys) hashes.insert(NameHash(k));
+        for (std::size_t i = 0; i < n; ++i) {
+            bool excluded = false;
+            if (!hashes.empty() && hashes.count(FHashes[i]))
+                excluded = FExcludedKeys.count(Root.NameKey(paths[i])) != 0;
+            FFlags[i] = static_cast<std::uint8_t>(excluded ? FFlags[i] | FlagExcluded
+                                                           : FFlags[i] & ~FlagExcluded);
+        }
+        FExcludedFor = FExcludedVersion;
+    }
+    if (History && (!FHistoryValid || FHistoryFor != FHistory.Version())) {
+        // Not read whole (far more values than candidates): each candidate's own value.
+        std::unique_ptr<sys::TRegKey> section;
+        if (!FHistory.Complete()) section = Store->OpenSectionKey(HistorySection);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint8_t f = FFlags[i] & ~(FlagShown | FlagBad);
+            THistorySet::TState state = THistorySet::NotShown;
+            if (!FHistory.Complete()) {
+                if (section) state = THistorySet::Read(*section, paths[i]);
+                if (state == THistorySet::NotShown && FHistory.MayHave(FHashes[i]))
+                    state = FHistory.Test(Root.NameKey(paths[i]));
+            } else if (FHistory.MayHave(FHashes[i])) {
+                state = FHistory.Test(Root.NameKey(paths[i]));
+            }
+            if (state == THistorySet::Shown) f |= FlagShown;
+            if (state == THistorySet::BadType) f |= FlagBad;
+            FFlags[i] = f;
+        }
+        FHistoryFor = FHistory.Version();
+        FHistoryValid = true;
+    }
+}
+
+std::string TSelector::GetFileName(sys::TRegKey& Root, const TSelectionInput& Input,
+                                   std::string& ForcedName, TRandomSource& Random,
+                                   std::vector<std::string>* Lst) {
     if (!ForcedName.empty()) {
         std::string result = std::move(ForcedName);
         ForcedName.clear();
         return result;
     }
 
+    const bool noRepeat = Input.RRandom2;
     std::optional<TRegIniFile> store;
-    if (Input.RRandom2) store.emplace(Root, StoreKey);
+    if (noRepeat) store.emplace(Root, StoreKey);
 
-    Lst.clear();
-    BuildCandidates(Input, Lst, [&](const std::string& path) {
-        return !Input.RRandom2 || !IsShown(*store, path);
-    });
-    if (Lst.empty()) {
-        if (!Input.RRandom2) return {};
+    if (Lst) Lst->clear();
+    const std::vector<std::string>& paths = Source(Input);
+    if (noRepeat) FHistory.Sync(*store, paths.size());
+    UpdateFlags(Root, Input, noRepeat ? &*store : nullptr);
+    const std::size_t n = paths.size();
+
+    // The candidates, as the design's list would hold them: every file that is not excluded,
+    // and in the no-repeat mode not yet shown.
+    std::uint8_t skip = FlagExcluded;
+    if (noRepeat) {
+        skip |= FlagShown;
+        // The design reads each candidate's value in turn: the first of a wrong kind fails.
+        for (std::size_t i = 0; i < n; ++i)
+            if ((FFlags[i] & (FlagBad | FlagExcluded)) == FlagBad) tk::RaiseInvalidType(paths[i]);
+    }
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) count += !(FFlags[i] & skip);
+    if (count == 0) {
+        if (!noRepeat) return {};
         // Every candidate has been shown: a new cycle over all of them.
-        BuildCandidates(Input, Lst, [](const std::string&) { return true; });
-        if (Lst.empty()) return {};
-        EraseHistory(*store);
+        skip = FlagExcluded;
+        for (std::size_t i = 0; i < n; ++i) count += !(FFlags[i] & skip);
+        if (count == 0) return {};
+        FHistory.Erase(*store);
+        for (std::uint8_t& f : FFlags) f &= ~(FlagShown | FlagBad);
+        FHistoryFor = FHistory.Version();
+    }
+    if (Lst) {
+        Lst->reserve(count);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!(FFlags[i] & skip)) Lst->push_back(paths[i]);
     }
 
-    std::string result;
-    if (Input.RRandom || Input.RRandom2)
-        result = Lst[static_cast<std::size_t>(Random.Next(static_cast<int>(Lst.size())))];
-    else
-        result = PickNeighbour(Input, Lst);
+    std::size_t pick = n;
+    if (Input.RRandom || noRepeat) {
+        // The k-th candidate, k drawn as the design draws it.
+        std::size_t k = static_cast<std::size_t>(Random.Next(static_cast<int>(count)));
+        for (pick = 0; pick < n; ++pick)
+            if (!(FFlags[pick] & skip) && k-- == 0) break;
+    } else {
+        // Next to the last occurrence of the last wallpaper (exact comparison). An excluded
+        // last wallpaper still marks the place, so the step goes on from there.
+        std::size_t found = n;
+        for (std::size_t i = 0; i < n; ++i)
+            if (paths[i] == Input.LastWall) found = i;
+        const bool up = Input.RUp;
+        if (found == n) {
+            pick = up ? n : static_cast<std::size_t>(-1);
+            found = pick;
+        }
+        for (std::size_t step = 0; step < n; ++step) {
+            found = up ? (found == 0 || found == static_cast<std::size_t>(-1) ? n - 1 : found - 1)
+                       : (found + 1 >= n ? 0 : found + 1);
+            if (!(FFlags[found] & skip)) {
+                pick = found;
+                break;
+            }
+        }
+    }
+    std::string result = paths[pick];
 
-    if (Input.RRandom2) MarkShown(*store, result);
+    if (noRepeat) {
+        const std::string key = Root.NameKey(result);
+        FHistory.Mark(*store, result, key);
+        const std::uint64_t h = NameHash(key);
+        // Every candidate under that name (the same path twice, or in another case) is shown.
+        for (std::size_t i = 0; i < n; ++i)
+            if (FHashes[i] == h && (paths[i] == result || Root.NameKey(paths[i]) == key))
+                FFlags[i] = static_cast<std::uint8_t>((FFlags[i] | FlagShown) & ~FlagBad);
+        FHistoryFor = FHistory.Version();
+    }
+    return result;
+}
+
+std::string GetFileName(sys::TRegKey& Root, const TSelectionInput& Input, std::string& ForcedName,
+                        std::vector<std::string>& Lst, TRandomSource& Random) {
+    const bool forced = !ForcedName.empty();
+    TSelector selector;
+    std::vector<std::string> candidates;
+    std::string result = selector.GetFileName(Root, Input, ForcedName, Random, &candidates);
+    if (!forced) Lst = std::move(candidates);
     return result;
 }
 
 std::string AppendBackslash(const std::string& Text) {
     return sys::EndsWithDelimiter(Text, PathDelim) ? Text : Text + PathDelim;
-}
-
-std::vector<std::string> FolderFiles(const std::string& Folder) {
-    std::vector<std::string> files;
-    if (Folder.empty()) return files;
-    sys::TSearchRec rec;
-    if (sys::FindFirst(Folder + "*.*", FileMask, rec) != 0) return files;
-    do {
-        files.push_back(Folder + rec.Name);
-    } while (sys::FindNext(rec) == 0);
-    sys::FindClose(rec);
-    return files;
 }
 
 bool FileExists(const std::string& Name) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SelectionCache.h"
 #include "sys/Registry.h"
 
 namespace lv {
@@ -34,11 +35,51 @@ struct TSelectionInput {
     bool RUp = false;
     bool RDown = false;
     std::string LastWall; // FLastWall
+    // Beyond the design (the fourth page).
+    bool Subfolders = false;           // folder mode takes the folders beneath as well
+    std::vector<std::string> Excluded; // files that are never candidates
 };
 
-// The next picture's path, or empty when there is no candidate. A pending ForcedName wins once
-// and is cleared. Lst receives the candidates. In the no-repeat mode the history in the store
-// below Root is consulted and updated; registry errors raise ERegistryException.
+// GetFileName with what it learnt kept for the next call: the same picks as the design's for
+// the same candidates in the same order and the same history in the store, at a cost that does
+// not grow with the number of candidates once the folder has been read. The folder's listing is
+// renewed when the folder changes, the history's set when its key was written from outside.
+class TSelector {
+public:
+    // Lst, when given, receives the candidates as the design's candidate list holds them.
+    std::string GetFileName(sys::TRegKey& Root, const TSelectionInput& Input,
+                            std::string& ForcedName, TRandomSource& Random,
+                            std::vector<std::string>* Lst = nullptr);
+
+private:
+    enum : std::uint8_t { FlagShown = 1, FlagBad = 2, FlagExcluded = 4 };
+    const std::vector<std::string>& Source(const TSelectionInput& Input);
+    // Store is the open store in the no-repeat mode, else null.
+    void UpdateFlags(sys::TRegKey& Root, const TSelectionInput& Input, TRegIniFile* Store);
+    std::uint64_t HashOf(sys::TRegKey& Root, const std::string& Path) const;
+
+    TFolderListing FListing;
+    std::vector<std::string> FList;
+    std::uint64_t FSourceVersion = 1;
+    bool FSourceIsDir = false;
+    std::uint64_t FListingVersion = 0;
+
+    std::vector<std::string> FExcluded;
+    std::unordered_set<std::string> FExcludedKeys;
+    std::uint64_t FExcludedVersion = 0;
+
+    THistorySet FHistory;
+    // Per candidate: the hash of its name key and its flags, valid for these versions.
+    std::vector<std::uint64_t> FHashes;
+    std::vector<std::uint8_t> FFlags;
+    std::uint64_t FHashesFor = 0, FFlagsFor = 0, FExcludedFor = 0, FHistoryFor = 0;
+    bool FHistoryValid = false;
+};
+
+// The next picture's path, or empty when there is no candidate, as a fresh TSelector gives it.
+// A pending ForcedName wins once and is cleared. Lst receives the candidates. In the no-repeat mode
+// the history in the store below Root is consulted and updated; registry errors raise
+// ERegistryException.
 std::string GetFileName(sys::TRegKey& Root, const TSelectionInput& Input, std::string& ForcedName,
                         std::vector<std::string>& Lst, TRandomSource& Random);
 
@@ -51,10 +92,6 @@ inline constexpr char PathDelim = '/';
 
 // Text with a separator at its end (a Shift-JIS character whose second byte is 0x5C is none).
 std::string AppendBackslash(const std::string& Text);
-
-// Every file of Folder (which ends in the separator), hidden and system files included, folders
-// not, as Folder + name in the order the file system gives them. None for an empty Folder.
-std::vector<std::string> FolderFiles(const std::string& Folder);
 
 // Whether a file (not a folder) of that name exists.
 bool FileExists(const std::string& Name);

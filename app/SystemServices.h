@@ -38,6 +38,10 @@ public:
         return shell::SystemShellNotify();
     }
 #endif
+    // The shell, by default the system's: the file opened with its associated program, and
+    // Explorer showing the file selected in its folder. False when the shell refuses.
+    virtual bool OpenFile(const std::string& FileName);
+    virtual bool ShowInFolder(const std::string& FileName);
 };
 
 #ifdef _WIN32

@@ -2,9 +2,25 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include "sys/Wallpaper.h"
+#include "toolkit/Text.h"
 
 namespace lv {
+
+bool TSystemServices::OpenFile(const std::string& FileName) {
+    const auto rc = reinterpret_cast<INT_PTR>(ShellExecuteW(
+        nullptr, L"open", sys::Utf8ToWide(FileName).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return rc > 32;
+}
+
+bool TSystemServices::ShowInFolder(const std::string& FileName) {
+    const std::wstring args = L"/select,\"" + sys::Utf8ToWide(FileName) + L"\"";
+    const auto rc = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", L"explorer.exe", args.c_str(), nullptr, SW_SHOWNORMAL));
+    return rc > 32;
+}
 
 namespace {
 

@@ -9,7 +9,7 @@ TSearchRec::~TSearchRec() {
 }
 
 TSearchRec::TSearchRec(TSearchRec&& Other) noexcept
-    : Name(std::move(Other.Name)), Attr(Other.Attr), Size(Other.Size),
+    : Name(std::move(Other.Name)), Attr(Other.Attr), Size(Other.Size), Time(Other.Time),
       FindHandle(std::exchange(Other.FindHandle, nullptr)), ExcludeAttr(Other.ExcludeAttr),
       Pattern(std::move(Other.Pattern)) {}
 
@@ -19,6 +19,7 @@ TSearchRec& TSearchRec::operator=(TSearchRec&& Other) noexcept {
         Name = std::move(Other.Name);
         Attr = Other.Attr;
         Size = Other.Size;
+        Time = Other.Time;
         FindHandle = std::exchange(Other.FindHandle, nullptr);
         ExcludeAttr = Other.ExcludeAttr;
         Pattern = std::move(Other.Pattern);

@@ -12,11 +12,14 @@ namespace sys {
 
 inline constexpr int faReadOnly = 0x01, faHidden = 0x02, faSysFile = 0x04, faVolumeID = 0x08,
                      faDirectory = 0x10, faArchive = 0x20, faAnyFile = 0x3F;
+// In Attr of an entry that is a junction or a symbolic link (never a search criterion).
+inline constexpr int faReparsePoint = 0x400;
 
 struct TSearchRec {
     std::string Name; // the bare name, no folder
     int Attr = 0;
     std::int64_t Size = 0;
+    std::int64_t Time = 0; // last write, in the system's own units
 
     TSearchRec() = default;
     ~TSearchRec();

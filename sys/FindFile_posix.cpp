@@ -57,9 +57,14 @@ int Next(TSearchRec& F) {
     while (dirent* e = readdir(s->Dir)) {
         const std::string name = e->d_name;
         if (!MatchesMask(F.Pattern, name)) continue;
+        const std::string path = s->Folder + name;
         struct stat st;
-        if (stat((s->Folder + name).c_str(), &st) != 0) continue; // gone, or a dangling link
+        if (lstat(path.c_str(), &st) != 0) continue; // gone
         int attr = 0;
+        if (S_ISLNK(st.st_mode)) {
+            attr |= faReparsePoint;
+            if (stat(path.c_str(), &st) != 0) continue; // a dangling link
+        }
         if (S_ISDIR(st.st_mode)) attr |= faDirectory;
         if (name[0] == '.') attr |= faHidden;
         if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
@@ -67,6 +72,7 @@ int Next(TSearchRec& F) {
         F.Name = name;
         F.Attr = attr;
         F.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+        F.Time = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         return 0;
     }
     return NoMoreFiles;

@@ -19,6 +19,9 @@ int FindMatching(TSearchRec& F, WIN32_FIND_DATAW& Data) {
     F.Attr = static_cast<int>(Data.dwFileAttributes);
     F.Size = static_cast<std::int64_t>((static_cast<std::uint64_t>(Data.nFileSizeHigh) << 32) |
                                        Data.nFileSizeLow);
+    F.Time = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(Data.ftLastWriteTime.dwHighDateTime) << 32) |
+        Data.ftLastWriteTime.dwLowDateTime);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sys {
@@ -14,6 +15,7 @@ inline constexpr long regSuccess = 0;
 inline constexpr long regNotFound = 2;
 inline constexpr long regAccessDenied = 5;
 inline constexpr long regKeyDeleted = 1018;
+inline constexpr long regNotSupported = 50;
 
 // Value types as the registry stores them.
 inline constexpr std::uint32_t regNone = 0;
@@ -45,6 +47,16 @@ public:
     // Deletes the subkey at Path with everything below it.
     virtual long DeleteKeyTree(const std::string& Path) = 0;
     virtual long ValueNames(std::vector<std::string>& Names) = 0;
+    // Every value with its data, in one pass over the key. The default asks for each by name.
+    virtual long Values(std::vector<std::pair<std::string, TRegData>>& Values);
+    // How many values the key holds. The default counts their names.
+    virtual long ValueCount(std::size_t& Count);
+    // When the key or one of its values was last written, as an opaque growing number; keys
+    // that cannot tell answer regNotSupported.
+    virtual long LastWriteTime(std::uint64_t& Time);
+    // A text that is equal for two names exactly when the registry takes them for one name
+    // (it compares them without regard to letter case). The default folds ASCII letters.
+    virtual std::string NameKey(const std::string& Name) const;
     // A readable text for a status code of this backend.
     virtual std::string ErrorText(long Code) const = 0;
 };

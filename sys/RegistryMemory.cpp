@@ -43,11 +43,18 @@ struct TMemoryRegistry::TNode {
     bool WritesDenied = false;
     bool ReadsDenied = false;
     std::set<std::string> UnreadableValues; // folded names
+    std::uint64_t Modified = 0;             // the last write's tick
 };
 
 namespace {
 
 using TNode = TMemoryRegistry::TNode;
+
+// One tick per write anywhere, so a key's last write time always moves when it is written.
+std::uint64_t Tick() {
+    static std::uint64_t clock = 0;
+    return ++clock;
+}
 
 void MarkDeleted(TNode& node) {
     node.Deleted = true;
@@ -79,6 +86,7 @@ std::shared_ptr<TNode> Walk(const std::shared_ptr<TNode>& node, const std::strin
             return nullptr;
         }
         auto child = std::make_shared<TNode>();
+        child->Modified = Tick();
         at->Keys.emplace(FoldCase(part), child);
         at = child;
     }
@@ -119,6 +127,7 @@ public:
         // The registry keeps the spelling a value was first created with.
         if (slot.first.empty()) slot.first = Name;
         slot.second = std::move(data);
+        FNode->Modified = Tick();
         return regSuccess;
     }
 
@@ -138,6 +147,7 @@ public:
         if (parent->WritesDenied) return regAccessDenied;
         MarkDeleted(*it->second);
         parent->Keys.erase(it);
+        parent->Modified = Tick();
         return regSuccess;
     }
 
@@ -145,6 +155,18 @@ public:
         if (FNode->Deleted) return regKeyDeleted;
         Names.clear();
         for (const auto& [folded, value] : FNode->Values) Names.push_back(value.first);
+        return regSuccess;
+    }
+
+    long ValueCount(std::size_t& Count) override {
+        if (FNode->Deleted) return regKeyDeleted;
+        Count = FNode->Values.size();
+        return regSuccess;
+    }
+
+    long LastWriteTime(std::uint64_t& Time) override {
+        if (FNode->Deleted) return regKeyDeleted;
+        Time = FNode->Modified;
         return regSuccess;
     }
 
@@ -188,6 +210,7 @@ void TMemoryRegistry::SetValue(const std::string& Path, const std::string& Name,
     auto& slot = node->Values[FoldCase(Name)];
     if (slot.first.empty()) slot.first = Name;
     slot.second = TRegData{Type, Bytes};
+    node->Modified = Tick();
 }
 
 bool TMemoryRegistry::GetValue(const std::string& Path, const std::string& Name,

@@ -106,6 +106,64 @@ public:
         }
     }
 
+    long Values(std::vector<std::pair<std::string, TRegData>>& Values) override {
+        Values.clear();
+        DWORD count = 0, maxName = 0, maxData = 0;
+        LONG rc = RegQueryInfoKeyW(FKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   &count, &maxName, &maxData, nullptr, nullptr);
+        if (rc != ERROR_SUCCESS) return rc;
+        Values.reserve(count);
+        // Name and data in one call per value: a large section costs one pass.
+        std::wstring name(static_cast<std::size_t>(maxName) + 1, L'\0');
+        std::string data(static_cast<std::size_t>(maxData) + 2, '\0');
+        for (DWORD i = 0;;) {
+            DWORD nameLen = static_cast<DWORD>(name.size());
+            DWORD dataLen = static_cast<DWORD>(data.size());
+            DWORD type = 0;
+            rc = RegEnumValueW(FKey, i, name.data(), &nameLen, nullptr, &type,
+                               reinterpret_cast<BYTE*>(data.data()), &dataLen);
+            if (rc == ERROR_NO_MORE_ITEMS) return regSuccess;
+            if (rc == ERROR_MORE_DATA) { // written meanwhile: make room and ask again
+                name.resize(name.size() * 2);
+                data.resize(data.size() * 2);
+                continue;
+            }
+            if (rc != ERROR_SUCCESS) return rc;
+            TRegData d;
+            d.Type = type;
+            d.Bytes.assign(data.data(), dataLen);
+            if (IsText(type)) d.Bytes = TextFromWide(d.Bytes);
+            Values.emplace_back(WideToUtf8(std::wstring_view(name.data(), nameLen)), std::move(d));
+            ++i;
+        }
+    }
+
+    long ValueCount(std::size_t& Count) override {
+        DWORD count = 0;
+        const LONG rc = RegQueryInfoKeyW(FKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         &count, nullptr, nullptr, nullptr, nullptr);
+        Count = count;
+        return rc;
+    }
+
+    long LastWriteTime(std::uint64_t& Time) override {
+        FILETIME ft{};
+        const LONG rc = RegQueryInfoKeyW(FKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, &ft);
+        if (rc != ERROR_SUCCESS) return rc;
+        Time = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+        return regSuccess;
+    }
+
+    std::string NameKey(const std::string& Name) const override {
+        // Upper case as the registry compares names; the UTF-16 bytes serve as the key.
+        std::wstring w = Utf8ToWide(Name);
+        if (!w.empty())
+            LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, w.data(), static_cast<int>(w.size()),
+                         w.data(), static_cast<int>(w.size()));
+        return std::string(reinterpret_cast<const char*>(w.data()), w.size() * sizeof(wchar_t));
+    }
+
     std::string ErrorText(long Code) const override {
         wchar_t* text = nullptr;
         DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

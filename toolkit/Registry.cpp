@@ -9,6 +9,14 @@ namespace {
     throw ERegistryException(what + ": " + key.ErrorText(status));
 }
 
+std::string Quoted(const std::string& name) {
+    return "'" + name + "'";
+}
+
+} // namespace
+
+namespace tk {
+
 // Both string types read as text; the text ends at the first zero byte.
 bool StringFromData(const sys::TRegData& data, std::string& text) {
     if (data.Type != sys::regSz && data.Type != sys::regExpandSz) return false;
@@ -17,13 +25,9 @@ bool StringFromData(const sys::TRegData& data, std::string& text) {
     return true;
 }
 
-std::string Quoted(const std::string& name) {
-    return "'" + name + "'";
+void RaiseInvalidType(const std::string& Ident) {
+    throw ERegistryException("Invalid data type for " + Quoted(Ident));
 }
-
-} // namespace
-
-namespace tk {
 
 bool TryStrToInt(const std::string& Text, int& Value) {
     std::size_t i = 0;
@@ -72,8 +76,7 @@ bool TRegIniFile::TryReadString(const std::string& Section, const std::string& I
                                 std::string& Value) {
     sys::TRegData data;
     if (!QueryValue(Section, Ident, data)) return false;
-    if (!StringFromData(data, Value))
-        throw ERegistryException("Invalid data type for " + Quoted(Ident));
+    if (!tk::StringFromData(data, Value)) tk::RaiseInvalidType(Ident);
     return true;
 }
 
@@ -135,7 +138,6 @@ std::string ReadRegistryString(sys::TRegKey& Root, const std::string& KeyPath,
     sys::TRegData data;
     if (key->QueryValue(Name, data) != sys::regSuccess) return {};
     std::string text;
-    if (!StringFromData(data, text))
-        throw ERegistryException("Invalid data type for " + Quoted(Name));
+    if (!tk::StringFromData(data, text)) tk::RaiseInvalidType(Name);
     return text;
 }

@@ -42,6 +42,10 @@ public:
     void EraseSection(const std::string& Section);
     // The names of the section's values; none when the section is missing or unreadable.
     std::vector<std::string> ReadSection(const std::string& Section);
+    // The section's own key, opened for reading; null when it is missing or unreadable.
+    std::unique_ptr<sys::TRegKey> OpenSectionKey(const std::string& Section) {
+        return OpenSection(Section, false);
+    }
 
 private:
     // Null when the section is missing.
@@ -65,4 +69,8 @@ std::string ReadRegistryString(sys::TRegKey& Root, const std::string& KeyPath,
 namespace tk {
 // A decimal integer of 32 bits with an optional sign, or false.
 bool TryStrToInt(const std::string& Text, int& Value);
+// The text of a string value (up to its first zero byte); false for a value of another type.
+bool StringFromData(const sys::TRegData& Data, std::string& Text);
+// How a read of a value of another type than a string fails.
+[[noreturn]] void RaiseInvalidType(const std::string& Ident);
 } // namespace tk

@@ -17,7 +17,9 @@ TEST(CommandLine, KnownCommandsInAnySpelling) {
         {"/show", TCommand::Show},         {"/next", TCommand::Next},
         {"/pause", TCommand::Pause},       {"/resume", TCommand::Resume},
         {"  /NEXT  ", TCommand::Next},     {"-Pause", TCommand::Pause},
-        {"\"/resume\"", TCommand::Resume},
+        {"\"/resume\"", TCommand::Resume}, {"/previous", TCommand::Previous},
+        {"/OPEN", TCommand::Open},         {"-folder", TCommand::Folder},
+        {"/Exclude", TCommand::Exclude},
     };
     for (const auto& c : cases) {
         const lv::TCommandLine r = lv::ParseCommandLine(c.Text);
@@ -49,13 +51,15 @@ TEST(CommandLine, AnythingElseIsUnknownAndNamesTheArgument) {
 
 TEST(CommandLine, UsageListsEveryCommand) {
     const std::string u = lv::UsageText();
-    for (const char* c : {"/show", "/next", "/pause", "/resume"})
+    for (const char* c :
+         {"/show", "/next", "/pause", "/resume", "/previous", "/open", "/folder", "/exclude"})
         EXPECT_NE(u.find(c), std::string::npos) << c;
 }
 
 TEST(CommandPayload, RoundTripsEveryCommand) {
     for (TCommand c :
-         {TCommand::Default, TCommand::Show, TCommand::Next, TCommand::Pause, TCommand::Resume}) {
+         {TCommand::Default, TCommand::Show, TCommand::Next, TCommand::Pause, TCommand::Resume,
+          TCommand::Previous, TCommand::Open, TCommand::Folder, TCommand::Exclude}) {
         const lv::TCommandPayload p = lv::EncodeCommand(c);
         EXPECT_EQ(lv::DecodeCommand(p.Bytes, sizeof p.Bytes), c);
     }
@@ -74,7 +78,7 @@ TEST(CommandPayload, RejectsWhatIsNotOurs) {
     EXPECT_FALSE(lv::DecodeCommand(badMagic.Bytes, sizeof badMagic.Bytes));
 
     lv::TCommandPayload badCommand = p;
-    badCommand.Bytes[4] = 5;
+    badCommand.Bytes[4] = 9;
     EXPECT_FALSE(lv::DecodeCommand(badCommand.Bytes, sizeof badCommand.Bytes));
     badCommand.Bytes[4] = 2;
     badCommand.Bytes[7] = 0x80; // a huge number whose low byte is a valid command

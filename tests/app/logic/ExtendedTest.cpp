@@ -20,18 +20,21 @@ TEST(ExtendedSettings, MissingSectionGivesTheDefaultsAndSavingWritesStrings) {
     EXPECT_EQ(s.FitMode, lv::TFitMode::Stretch);
     EXPECT_FALSE(s.SkipUnreadable);
     EXPECT_FALSE(s.PerMonitor);
+    EXPECT_FALSE(s.Subfolders);
 
     lv::TExtendedSettings changed;
     changed.SystemDecoders = false;
     changed.FitMode = lv::TFitMode::Cover;
     changed.SkipUnreadable = true;
     changed.PerMonitor = true;
+    changed.Subfolders = true;
     lv::SaveExtendedSettings(*root, changed);
     const std::pair<const char*, const char*> stored[] = {{"SystemDecoders", "0"},
                                                           {"ExifOrientation", "1"},
                                                           {"FitMode", "2"},
                                                           {"SkipUnreadable", "1"},
-                                                          {"PerMonitor", "1"}};
+                                                          {"PerMonitor", "1"},
+                                                          {"Subfolders", "1"}};
     for (const auto& [name, text] : stored) {
         sys::TRegData d;
         ASSERT_TRUE(reg.GetValue(Section, name, d)) << name;
@@ -43,6 +46,7 @@ TEST(ExtendedSettings, MissingSectionGivesTheDefaultsAndSavingWritesStrings) {
     EXPECT_EQ(back.FitMode, lv::TFitMode::Cover);
     EXPECT_TRUE(back.SkipUnreadable);
     EXPECT_TRUE(back.PerMonitor);
+    EXPECT_TRUE(back.Subfolders);
 }
 
 TEST(ExtendedSettings, AFitModeOutOfRangeOrNotANumberIsTheStretch) {

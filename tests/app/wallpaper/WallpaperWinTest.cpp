@@ -365,12 +365,10 @@ TEST_F(WallpaperChange, OnePictureIsAskedForTenTimesAndSetAgain) {
     System.Set = [&](const std::string&) { return true; };
     Form->ListBox->Items().Add(Pictures->Bmp24);
     SetLastWall(Pictures->Bmp24);
-    // Each selection with a single candidate fills the candidate list afresh.
-    Form->Lst->Items().Add("stale");
     Form->SetWall(nullptr);
     EXPECT_EQ(LastWall(), Pictures->Bmp24);
-    ASSERT_EQ(Form->Lst->Items().Count(), 1);
-    EXPECT_EQ(Form->Lst->Items()[0], Pictures->Bmp24);
+    // The candidates are kept in memory, not in the hidden list.
+    EXPECT_EQ(Form->Lst->Items().Count(), 0);
 }
 
 TEST_F(WallpaperChange, FailedWriteKeepsTheOldWallpaperFile) {
@@ -493,7 +491,6 @@ TEST_F(WallpaperChange, EmptyFolderNameOffersNoPicture) {
         // The empty name reaches the plug-in host, which cannot open it.
         EXPECT_THROW(Form->SetWall(nullptr), EFOpenError);
         EXPECT_EQ(LastWall(), "");
-        EXPECT_EQ(Form->Lst->Items().Count(), 0);
     }
     std::remove(probe.c_str());
     SetCurrentDirectoryA(cwd);

@@ -34,6 +34,7 @@ TEST_F(ExtendedPage, SettingsLoadAndSaveWithTheOthers) {
     EXPECT_TRUE(Form->ExifOrientation->GetChecked());
     EXPECT_FALSE(Form->SkipUnreadable->GetChecked());
     EXPECT_TRUE(Form->FitStretch->GetChecked());
+    EXPECT_FALSE(Form->Subfolders->GetChecked());
     Form->Close();
     const struct {
         const char* Name;
@@ -42,7 +43,8 @@ TEST_F(ExtendedPage, SettingsLoadAndSaveWithTheOthers) {
                     {"ExifOrientation", "1"},
                     {"FitMode", "0"},
                     {"SkipUnreadable", "0"},
-                    {"PerMonitor", "0"}};
+                    {"PerMonitor", "0"},
+                    {"Subfolders", "0"}};
     for (const auto& d : defaults) EXPECT_EQ(wt::GetValue("Extended", d.Name), d.Value) << d.Name;
     delete Form;
     Form = nullptr;
@@ -53,22 +55,26 @@ TEST_F(ExtendedPage, SettingsLoadAndSaveWithTheOthers) {
     wt::SetValue("Extended", "ExifOrientation", "0");
     wt::SetValue("Extended", "FitMode", "2");
     wt::SetValue("Extended", "SkipUnreadable", "1");
+    wt::SetValue("Extended", "Subfolders", "1");
     wt::SetValue("Grobal", "ActivePage", "3");
     Form = new TLVMAIN(Application);
     EXPECT_TRUE(wt::Errors().empty());
     EXPECT_FALSE(Form->SystemDecoders->GetChecked());
     EXPECT_FALSE(Form->ExifOrientation->GetChecked());
     EXPECT_TRUE(Form->SkipUnreadable->GetChecked());
+    EXPECT_TRUE(Form->Subfolders->GetChecked());
     EXPECT_TRUE(Form->FitCover->GetChecked());
     EXPECT_FALSE(Form->FitStretch->GetChecked() || Form->FitContain->GetChecked());
     EXPECT_EQ(Form->PageControl->GetActivePage(), Form->TabSheet3);
     Click(Form->FitContain);
     Click(Form->ExifOrientation);
+    Click(Form->Subfolders);
     Form->Close();
     EXPECT_EQ(wt::GetValue("Extended", "FitMode"), "1");
     EXPECT_EQ(wt::GetValue("Extended", "ExifOrientation"), "1");
     EXPECT_EQ(wt::GetValue("Extended", "SystemDecoders"), "0");
     EXPECT_EQ(wt::GetValue("Extended", "SkipUnreadable"), "1");
+    EXPECT_EQ(wt::GetValue("Extended", "Subfolders"), "0");
     EXPECT_EQ(wt::GetValue("Grobal", "ActivePage"), "3");
 
     // A value of the wrong kind: the others still load, the error is reported as the design's

@@ -438,20 +438,21 @@ TEST_F(MainWindow, DoubleClickInNoRepeatModeKeepsTheModeAfterwards) {
 
 TEST_F(MainWindow, PopupMenuItemsAndCommands) {
     HMENU m = Form->PopupMenu->Handle();
-    // "今すぐ張り替え" comes first; the design's two items follow in their order.
-    ASSERT_EQ(GetMenuItemCount(m), 3);
+    // "今すぐ張り替え" and the picture in hand's items come first; the design's two items follow
+    // in their order.
+    ASSERT_EQ(GetMenuItemCount(m), 7);
     wchar_t buf[64] = {};
     GetMenuStringW(m, 0, buf, 64, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(buf), Utf8ToWide("今すぐ張り替え"));
-    GetMenuStringW(m, 1, buf, 64, MF_BYPOSITION);
+    GetMenuStringW(m, 5, buf, 64, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(buf), Utf8ToWide("設定メニュー"));
-    GetMenuStringW(m, 2, buf, 64, MF_BYPOSITION);
+    GetMenuStringW(m, 6, buf, 64, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(buf), Utf8ToWide("動作一時停止"));
     EXPECT_EQ(Form->K1->Hint, "設定メニューを呼び出します");
     EXPECT_EQ(Form->ActionF->Hint, "一時的に動作を停止させます");
 
     Form->ActionF->SetChecked(true);
-    EXPECT_TRUE(GetMenuState(m, 2, MF_BYPOSITION) & MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(m, 6, MF_BYPOSITION) & MF_CHECKED);
 
     // Choosing K1 shows the window.
     Form->Hide();

@@ -8,6 +8,7 @@
 #include <string>
 #include <windows.h>
 
+#include "DesignSelection.h"
 #include "FakeWindow.h"
 #include "app/Selection.h"
 #include "app/Settings.h"
@@ -265,6 +266,62 @@ TEST_F(RegistryWin, ViewerKeyIsReadWithoutBeingCreated) {
     RegSetValueExA(k, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\spi"), 7);
     RegCloseKey(k);
     EXPECT_EQ(lv::ReadViewerPluginPath(*Root), "C:\\spi");
+}
+
+// The kept selection beside the design's, each on a key of its own of the system's registry, with
+// the same writes from outside: letter case as the registry folds it (full-width letters too),
+// values that read as not shown, a value of another kind, the section erased.
+TEST_F(RegistryWin, TheKeptHistoryFollowsOutsideWritesAsTheDesignReadsThem) {
+    std::unique_ptr<sys::TRegKey> designRoot;
+    ASSERT_EQ(Root->OpenKey("Design", true, false, designRoot), sys::regSuccess);
+    const std::string wide_a = "C:\\p\\\x82\x81.bmp", wide_A = "C:\\p\\\x82\x60.bmp"; // ａ, Ａ
+    lv::TSelectionInput in;
+    in.ListEntries = {"C:\\p\\one.bmp", "C:\\p\\Two.bmp", wide_A, "C:\\p\\\x95\x5C.bmp",
+                      "C:\\p\\five.bmp"};
+    in.RRandom2 = true;
+    lv::TSelector selector;
+    lv::TRandomSource random(3), designRandom(3);
+    std::string forced;
+    const auto outside = [&](const std::string& name, DWORD type, const std::string& bytes) {
+        for (const std::string& base : {StorePath, Base + "\\Design\\" + lv::StoreKey}) {
+            HKEY k;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (base + "\\History").c_str(), 0, nullptr,
+                                      0, KEY_WRITE, nullptr, &k, nullptr),
+                      0);
+            RegSetValueExA(k, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                           static_cast<DWORD>(bytes.size()));
+            RegCloseKey(k);
+        }
+    };
+    for (int step = 0; step < 24; ++step) {
+        switch (step) {
+        case 2:
+            outside(wide_a, REG_SZ, std::string("1", 2));
+            break;
+        case 5:
+            outside("c:\\P\\TWO.BMP", REG_SZ, std::string("1", 2));
+            break;
+        case 8:
+            outside("C:\\p\\one.bmp", REG_SZ, std::string("0", 2));
+            break;
+        case 11:
+            lv::RRandomClick(*Root);
+            lv::RRandomClick(*designRoot);
+            break;
+        case 14:
+            outside("C:\\p\\five.bmp", REG_SZ, std::string("yes", 4));
+            break;
+        default:
+            break;
+        }
+        std::vector<std::string> designLst, keptLst;
+        const std::string expected =
+            designsel::GetFileName(*designRoot, in, designLst, designRandom);
+        ASSERT_EQ(selector.GetFileName(*Root, in, forced, random, &keptLst), expected) << step;
+        ASSERT_EQ(keptLst, designLst) << step;
+    }
+    outside("C:\\p\\five.bmp", REG_DWORD, std::string(4, '\1'));
+    EXPECT_THROW(selector.GetFileName(*Root, in, forced, random), ERegistryException);
 }
 
 } // namespace
