@@ -57,7 +57,7 @@ const TTextEntry Captions[] = {
     {"ClearSkipped", nullptr, "Clear list"},
     {"Subfolders", nullptr, "Include subfolders"},
     {"Label16", nullptr, "Pictures never to be used again"},
-    {"RemoveExcluded", nullptr, "Take off the list"},
+    {"RemoveExcluded", nullptr, "Use again"},
     {"PerMonitor", nullptr, "A picture of its own on each screen"},
     {"Label17", nullptr, "Force size is not used while it is on"},
     {"LanguageLabel", nullptr, "Language"},

@@ -141,6 +141,34 @@ inline void SaveWindowShot(HWND Window, const std::string& File) {
 }
 
 // The test program's own folder, with a trailing "\".
+// The program at Exe (a build path, made a Windows one here) started with Args while our own
+// windows keep answering; its exit code, 998 when it was ended after 20 s, 1000 and more when it
+// could not start.
+inline DWORD RunProgram(std::string Exe, const std::string& Args) {
+    if (!Exe.empty() && Exe[0] == '/') Exe = "Z:" + Exe;
+    for (char& c : Exe)
+        if (c == '/') c = '\\';
+    std::string line = "\"" + Exe + "\" " + Args;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
+        return DWORD(1000 + GetLastError());
+    // Our window must answer while the other process waits on it.
+    const DWORD end = GetTickCount() + 20000;
+    while (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT && GetTickCount() < end) Pump(20);
+    DWORD code = 999;
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
+        TerminateProcess(pi.hProcess, 998);
+    else
+        GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    Pump(100);
+    return code;
+}
+
 inline std::string ProgramFolder() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);

@@ -155,30 +155,7 @@ TEST_F(InHand, AnExcludedPictureIsNeverChosenAgainUntilTakenOffTheList) {
 TEST_F(InHand, ASecondStartHandsOverThePictureCommands) {
     lv::TInstanceLock lock;
     ASSERT_TRUE(lock.First());
-    std::string exe = LORVANDEL_EXE;
-    if (!exe.empty() && exe[0] == '/') exe = "Z:" + exe;
-    std::replace(exe.begin(), exe.end(), '/', '\\');
-    auto run = [&](const std::string& Args) {
-        std::string line = "\"" + exe + "\" " + Args;
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                            &pi))
-            return DWORD(1000 + GetLastError());
-        const DWORD end = GetTickCount() + 20000;
-        while (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT && GetTickCount() < end)
-            wt::Pump(20);
-        DWORD code = 999;
-        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(pi.hProcess, 998);
-        else
-            GetExitCodeProcess(pi.hProcess, &code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-        wt::Pump(100);
-        return code;
-    };
+    auto run = [](const std::string& Args) { return wt::RunProgram(LORVANDEL_EXE, Args); };
     for (int i = 0; i < 3; ++i) EXPECT_EQ(run("/next"), 0u);
     EXPECT_EQ(run("/previous"), 0u);
     EXPECT_EQ(run("/previous"), 0u);

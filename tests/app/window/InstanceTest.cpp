@@ -224,33 +224,7 @@ TEST_F(Instance, AFailedChangeIsReportedAndLaterCommandsStillRun) {
 TEST_F(Instance, ASecondStartHandsOverItsCommandAndEnds) {
     lv::TInstanceLock lock;
     ASSERT_TRUE(lock.First());
-    std::string exe = LORVANDEL_EXE;
-    if (!exe.empty() && exe[0] == '/') exe = "Z:" + exe;
-    for (char& c : exe)
-        if (c == '/') c = '\\';
-
-    auto run = [&](const std::string& Args) {
-        std::string line = "\"" + exe + "\" " + Args;
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                            &pi))
-            return DWORD(1000 + GetLastError());
-        // Our window must answer while the other process waits on it.
-        DWORD end = GetTickCount() + 20000;
-        while (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT && GetTickCount() < end)
-            wt::Pump(20);
-        DWORD code = 999;
-        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(pi.hProcess, 998);
-        else
-            GetExitCodeProcess(pi.hProcess, &code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-        wt::Pump(100);
-        return code;
-    };
+    auto run = [](const std::string& Args) { return wt::RunProgram(LORVANDEL_EXE, Args); };
 
     Form->Hide();
     EXPECT_EQ(run(""), 0u);
