@@ -150,24 +150,18 @@ TEST_F(ProgramStart, TheFirstStartCarriesOutItsCommandOnceRunning) {
     EXPECT_FALSE(IsWindowVisible(window));
     // Carried out once the loop runs, however long the start takes: the pause button then
     // offers to resume.
-    struct TLook {
-        std::wstring Text;
-        bool Found = false;
-    } look{Utf8ToWide(lv::ResumeCaption)};
-    for (const DWORD end = GetTickCount() + 20000; !look.Found && GetTickCount() < end;) {
+    const std::wstring resume = Utf8ToWide(lv::ResumeCaption);
+    bool paused = false;
+    for (const DWORD end = GetTickCount() + 20000; !paused && GetTickCount() < end;) {
         wt::Pump(50);
-        EnumChildWindows(
-            window,
-            [](HWND W, LPARAM P) -> BOOL {
-                auto& l = *reinterpret_cast<TLook*>(P);
-                wchar_t text[64] = {};
-                GetWindowTextW(W, text, 64);
-                l.Found = l.Found || l.Text == text;
-                return !l.Found;
-            },
-            reinterpret_cast<LPARAM>(&look));
+        wt::ForEachChild(window, [&](HWND W) {
+            wchar_t text[64] = {};
+            GetWindowTextW(W, text, 64);
+            paused = paused || resume == text;
+            return !paused;
+        });
     }
-    EXPECT_TRUE(look.Found);
+    EXPECT_TRUE(paused);
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.Wait(20000), 0u);
     EXPECT_EQ(wt::GetValue("Grobal", "Action"), "1");
