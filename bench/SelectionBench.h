@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/Selection.h"
+#include "tests/support/FolderStamp.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -17,25 +18,7 @@ namespace selbench {
 
 namespace fs = std::filesystem;
 
-// Sets a folder's stamp an hour back: a library not written in the last moments, whose stamp
-// the selection trusts (a fresh stamp makes it read the folder again).
-inline void SetFolderBack(const fs::path& Dir) {
-#ifdef _WIN32
-    HANDLE h = CreateFileW(Dir.wstring().c_str(), FILE_WRITE_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
-    t.QuadPart -= 36000000000ull;
-    const FILETIME back{t.LowPart, t.HighPart};
-    SetFileTime(h, nullptr, nullptr, &back);
-    CloseHandle(h);
-#else
-    fs::last_write_time(Dir, fs::file_time_type::clock::now() - std::chrono::hours(1));
-#endif
-}
+using folderstamp::SetFolderBack;
 
 // Makes (once) and returns the library folder, ending in the separator.
 inline std::string Library(const fs::path& Root, int N, bool Subfolders) {

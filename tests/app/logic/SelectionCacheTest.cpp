@@ -15,6 +15,7 @@
 #endif
 
 #include "DesignSelection.h"
+#include "FolderStamp.h"
 #include "app/Selection.h"
 #include "app/Settings.h"
 #include "sys/FindFile.h"
@@ -26,24 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-// Sets a folder's last write time an hour back (the library's call cannot open folders on
-// Windows).
+// The folder's stamp an hour back (the test fails when it cannot be set).
 void SetFolderBack(const fs::path& Dir) {
-#ifdef _WIN32
-    HANDLE h = CreateFileW(Dir.wstring().c_str(), FILE_WRITE_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << Dir;
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
-    t.QuadPart -= 36000000000ull;
-    const FILETIME back{t.LowPart, t.HighPart};
-    SetFileTime(h, nullptr, nullptr, &back);
-    CloseHandle(h);
-#else
-    fs::last_write_time(Dir, fs::file_time_type::clock::now() - std::chrono::hours(1));
-#endif
+    ASSERT_TRUE(folderstamp::SetFolderBack(Dir)) << Dir;
 }
 
 // A scratch folder whose stamps can be set back, so that a change made after a selection is
