@@ -141,6 +141,17 @@ inline void SaveWindowShot(HWND Window, const std::string& File) {
 }
 
 // The test program's own folder, with a trailing "\".
+// The text of tab Index of a tab control, as the control holds it.
+inline std::wstring TabText(HWND Tabs, int Index) {
+    wchar_t buf[64] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = buf;
+    item.cchTextMax = 64;
+    SendMessageW(Tabs, TCM_GETITEMW, Index, reinterpret_cast<LPARAM>(&item));
+    return buf;
+}
+
 // The program at Exe (a build path, made a Windows one here) started with Args while our own
 // windows keep answering; its exit code, 998 when it was ended after 20 s, 1000 and more when it
 // could not start.

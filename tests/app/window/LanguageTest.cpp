@@ -60,14 +60,8 @@ protected:
             EXPECT_EQ(WindowText(H(row.Name)), Utf8ToWide(expected));
         }
         for (int i = 0; i < 4; ++i) {
-            wchar_t buf[64] = {};
-            TCITEMW item{};
-            item.mask = TCIF_TEXT;
-            item.pszText = buf;
-            item.cchTextMax = 64;
-            SendMessageW(Form->PageControl->Handle(), TCM_GETITEMW, i,
-                         reinterpret_cast<LPARAM>(&item));
-            EXPECT_EQ(WideToUtf8(buf), Form->PageControl->Pages(i)->GetCaption());
+            EXPECT_EQ(WideToUtf8(wt::TabText(Form->PageControl->Handle(), i)),
+                      Form->PageControl->Pages(i)->GetCaption());
         }
         EXPECT_EQ(Form->NextWall->GetCaption(), lv::Text("NextWall"));
         EXPECT_EQ(Form->K1->Hint, lv::Text("K1.Hint"));

@@ -165,15 +165,8 @@ TEST_F(MainWindow, PagesFormAndDesignedState) {
     // The design's three pages, then the fourth of the settings beyond it.
     ASSERT_EQ(Form->PageControl->PageCount(), 4);
     const char* tabs[] = {"基本設定", "ファイル", "Lorvandelについて", "拡張"};
-    for (int i = 0; i < 4; ++i) {
-        wchar_t buf[64] = {};
-        TCITEMW item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = buf;
-        item.cchTextMax = 64;
-        SendMessageW(Form->PageControl->Handle(), TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
-        EXPECT_EQ(std::wstring(buf), Utf8ToWide(tabs[i]));
-    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(wt::TabText(Form->PageControl->Handle(), i), Utf8ToWide(tabs[i]));
     EXPECT_EQ(Text(Form->Handle()), L"Lorvandel");
     RECT c;
     GetClientRect(Form->Handle(), &c);

@@ -117,14 +117,21 @@ bool Choose(HWND List, const std::string& Stem) {
     return false;
 }
 
+// The dialog's file list, and the preview pane (the picture's static control) beside it.
+HWND ListOf(HWND Dialog) {
+    return FindChild(Dialog, [](HWND W) { return ClassOf(W) == L"SysListView32"; });
+}
+HWND PaneOf(HWND Dialog) {
+    return FindChild(Dialog, [](HWND W) {
+        return ClassOf(W) == L"Static" && (GetWindowLongW(W, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP;
+    });
+}
+
 void CALLBACK DriveStep(HWND, UINT, UINT_PTR Id, DWORD) {
     Drive& d = *GDrive;
     HWND dialog = FileDialog();
     if (!dialog) return;
-    HWND list = FindChild(dialog, [](HWND W) { return ClassOf(W) == L"SysListView32"; });
-    HWND pane = FindChild(dialog, [](HWND W) {
-        return ClassOf(W) == L"Static" && (GetWindowLongW(W, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP;
-    });
+    HWND list = ListOf(dialog), pane = PaneOf(dialog);
     if (!list || !pane || SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 0) return;
     d.Found = true;
     if (d.Step == 0) {
@@ -257,10 +264,7 @@ void CALLBACK LayoutStep(HWND, UINT, UINT_PTR Id, DWORD) {
     Layout& l = *GLayout;
     HWND dialog = FileDialog();
     if (!dialog) return;
-    HWND list = FindChild(dialog, [](HWND W) { return ClassOf(W) == L"SysListView32"; });
-    HWND pane = FindChild(dialog, [](HWND W) {
-        return ClassOf(W) == L"Static" && (GetWindowLongW(W, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP;
-    });
+    HWND list = ListOf(dialog), pane = PaneOf(dialog);
     if (!list || !pane || SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 0) return;
     if (l.Step++ == 0) {
         Choose(list, "wide");
