@@ -3,6 +3,7 @@
 // error box's messages and a message pump.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <string>
