@@ -223,6 +223,9 @@ private:
     std::vector<lv::TMonitor> FMonitorLayout;
     // The selection's listing and history, kept from one change to the next.
     lv::TSelector FSelector;
+    // A copy of the file list's entries, for the list box's version FListEntriesFor (0: none).
+    std::vector<std::string> FListEntries;
+    std::uint64_t FListEntriesFor = 0;
     lv::TRecentWalls FRecent;
     std::vector<std::string> FExcluded;
     void ShowExcluded();

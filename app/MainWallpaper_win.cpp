@@ -35,7 +35,6 @@ void TLVMAIN::GetFileName(std::string& Result, std::vector<std::string>* Offered
     lv::TSelectionInput in;
     in.IsDir = IsDir->GetChecked();
     in.DirName = DirName->GetText();
-    in.ListEntries = Entries(ListBox->Items());
     in.RRandom = RRandom->GetChecked();
     in.RRandom2 = RRandom2->GetChecked();
     in.RUp = RUP->GetChecked();
@@ -44,9 +43,24 @@ void TLVMAIN::GetFileName(std::string& Result, std::vector<std::string>* Offered
     in.Subfolders = Subfolders->GetChecked();
     in.Excluded = FExcluded;
 
+    // The file list is copied only when it changed, and lent to the selection: a list of
+    // 100,000 pictures costs nothing at a change that does not touch it.
+    if (!in.IsDir) {
+        if (FListEntriesFor != ListBox->ItemsVersion()) {
+            FListEntries = Entries(ListBox->Items());
+            FListEntriesFor = ListBox->ItemsVersion();
+        }
+        in.ListEntries = std::move(FListEntries);
+        FListEntriesFor = 0; // back below, unless the selection raises
+    }
+
     // The candidates stay in memory: a list box would cost a window message per file.
     auto root = FServices.CurrentUserKey();
     Result = FSelector.GetFileName(*root, in, FForcedName, Random(), Offered);
+    if (!in.IsDir) {
+        FListEntries = std::move(in.ListEntries);
+        FListEntriesFor = ListBox->ItemsVersion();
+    }
 }
 
 bool TLVMAIN::DecodePicture(const std::string& FileName, TBitmap* Bitmap) {
@@ -161,7 +175,8 @@ void TLVMAIN::ShowSkipLog() {
     items.Clear();
     // Newest first, so the list shows what was skipped last without scrolling.
     const auto& entries = FSkipLog.Entries();
-    for (auto e = entries.rbegin(); e != entries.rend(); ++e) items.Add(e->first + "  " + e->second);
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+        items.Add(e->first + "  " + e->second);
 }
 
 void TLVMAIN::ClearSkippedClick(TObject*) {

@@ -139,6 +139,8 @@ public:
     void SetItemIndex(int V);
     int GetItemHeight() const { return FItemHeight; }
     void SetItemHeight(int V);
+    // Moves with every change to the entries, so a reader can tell that its copy still holds.
+    std::uint64_t ItemsVersion() const { return FItemsVersion; }
     bool MultiSelect = true;
     std::string ClassName() const override { return "TListBox"; }
 
@@ -154,6 +156,7 @@ private:
     std::vector<bool> FSelected; // kept while there is no window
     int FItemIndex = -1;
     int FItemHeight = 13;
+    std::uint64_t FItemsVersion = 1;
     TListBoxStrings FItemsView{this};
 };
 

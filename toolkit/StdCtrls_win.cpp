@@ -245,6 +245,7 @@ TObject* TListBoxStrings::Objects(int Index) const {
 }
 
 void TListBoxStrings::SetString(int Index, const std::string& S) {
+    ++FBox->FItemsVersion;
     FBox->FItems.SetString(Index, S);
     if (!FBox->HandleAllocated()) return;
     HWND h = FBox->Handle();
@@ -260,6 +261,7 @@ void TListBoxStrings::SetObject(int Index, TObject* AObject) {
 }
 
 void TListBoxStrings::InsertObject(int Index, const std::string& S, TObject* AObject) {
+    ++FBox->FItemsVersion;
     FBox->FItems.InsertObject(Index, S, AObject);
     if (FBox->HandleAllocated())
         SendMessageW(FBox->Handle(), LB_INSERTSTRING, static_cast<WPARAM>(Index),
@@ -269,6 +271,7 @@ void TListBoxStrings::InsertObject(int Index, const std::string& S, TObject* AOb
 }
 
 void TListBoxStrings::Delete(int Index) {
+    ++FBox->FItemsVersion;
     FBox->FItems.Delete(Index);
     if (FBox->HandleAllocated())
         SendMessageW(FBox->Handle(), LB_DELETESTRING, static_cast<WPARAM>(Index), 0);
@@ -277,6 +280,7 @@ void TListBoxStrings::Delete(int Index) {
 }
 
 void TListBoxStrings::Clear() {
+    ++FBox->FItemsVersion;
     FBox->FItems.Clear();
     FBox->FSelected.clear();
     if (FBox->HandleAllocated()) SendMessageW(FBox->Handle(), LB_RESETCONTENT, 0, 0);

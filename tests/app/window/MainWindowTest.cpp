@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "WindowTestSupport.h"
 #include "app/Main.h"
 #include "app/MainLayout.h"
+#include "sys/Wallpaper.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Text.h"
@@ -415,6 +417,46 @@ TEST_F(MainWindow, DeleteRemovesExactlyTheSelectedEntries) {
     SendMessageW(H("ListBox"), LB_GETTEXT, 1, reinterpret_cast<LPARAM>(shown));
     EXPECT_EQ(std::wstring(shown), L"C:\\表\\한국어_ünï_\U0001F600.bmp");
     EXPECT_THROW(Form->ListBox->GetSelected(4), EStringListError);
+}
+
+// The change keeps a copy of the file list between changes: every way of editing the list
+// shows at the next change.
+TEST_F(MainWindow, EveryEditOfTheFileListShowsAtTheNextChange) {
+    const std::string a = wt::MakeFile("edit-a.bmp", wt::TinyBitmap()),
+                      b = wt::MakeFile("edit-b.bmp", wt::TinyBitmap()),
+                      c = wt::MakeFile("edit-c.bmp", wt::TinyBitmap());
+    TStrings& items = Form->ListBox->Items();
+    Form->RDOWN->SetChecked(true); // the entry after the last wallpaper
+    items.Add(a);
+    items.Add(b);
+    Form->SetWall(nullptr);
+    ASSERT_EQ(sys::GetDeskWallpaper(), a);
+    const struct {
+        const char* Edit;
+        std::function<void()> Do;
+        std::string Next;
+    } cases[] = {
+        // a c: after a comes c
+        {"replace the next entry", [&] { items.SetString(1, c); }, c},
+        // b a c: after c, back to the first
+        {"insert at the front", [&] { items.Insert(0, b); }, b},
+        // b c: after b comes c
+        {"delete the entry after it", [&] { items.Delete(1); }, c},
+        // a b: c is gone, so the list starts over
+        {"clear and add",
+         [&] {
+             items.Clear();
+             items.Add(a);
+             items.Add(b);
+         },
+         a},
+    };
+    for (const auto& t : cases) {
+        t.Do();
+        Form->SetWall(nullptr);
+        EXPECT_EQ(sys::GetDeskWallpaper(), t.Next) << t.Edit;
+    }
+    EXPECT_TRUE(Errors.empty());
 }
 
 TEST_F(MainWindow, DoubleClickInNoRepeatModeKeepsTheModeAfterwards) {
