@@ -165,9 +165,12 @@ void TLVMAIN::UpdatePictureInHand() {
     OpenPicture->SetEnabled(has);
     OpenFolder->SetEnabled(has);
     ExcludePicture->SetEnabled(has);
-    // The tray keeps the design's ANSI record: a character the code page lacks shows as its
-    // default character there.
-    if (TaskTray) TaskTray->SetTipString(Utf8ToAnsi(lv::TrayTip(FLastWall)));
+    // The design's ANSI record first; the wide one after it shows a name in any script.
+    if (TaskTray) {
+        const std::string tip = lv::TrayTip(FLastWall);
+        TaskTray->SetTipString(Utf8ToAnsi(tip));
+        TaskTray->SetWideTip(tip);
+    }
 }
 
 void TLVMAIN::ShowSkipLog() {

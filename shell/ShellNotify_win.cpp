@@ -9,7 +9,7 @@ public:
     bool NotifyIcon(DWORD Message, NOTIFYICONDATAA& Data) override {
         return Shell_NotifyIconA(Message, &Data) != FALSE;
     }
-    bool NotifyBalloon(DWORD Message, NOTIFYICONDATAW& Data) override {
+    bool NotifyWide(DWORD Message, NOTIFYICONDATAW& Data) override {
         return Shell_NotifyIconW(Message, &Data) != FALSE;
     }
 };

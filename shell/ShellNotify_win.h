@@ -12,8 +12,9 @@ public:
     virtual ~TShellNotify() = default;
     // Shell_NotifyIconA: every change of the icon (add, modify, delete). False when refused.
     virtual bool NotifyIcon(DWORD Message, NOTIFYICONDATAA& Data) = 0;
-    // Shell_NotifyIconW with the full record: the balloons. False when refused.
-    virtual bool NotifyBalloon(DWORD Message, NOTIFYICONDATAW& Data) = 0;
+    // Shell_NotifyIconW with the full record: balloons, and a tip in any script. False when
+    // refused.
+    virtual bool NotifyWide(DWORD Message, NOTIFYICONDATAW& Data) = 0;
 };
 
 // The system's shell.

@@ -112,6 +112,10 @@ public:
     void SetPopupMenuR(TPopupMenu* Value);
     const std::string& GetTipString() const { return FTipString; }
     void SetTipString(const std::string& Value);
+    // The tip in any script (UTF-8, at most 127 characters shown), sent after TipString in a wide
+    // record that names the same icon; empty leaves the ANSI tip alone.
+    const std::string& GetWideTip() const { return FWideTip; }
+    void SetWideTip(const std::string& Value);
     TIcon* GetIcon() const { return FIcon.get(); }
     // Copies Value's picture; null clears the picture and takes the icon out of the tray.
     void SetIcon(TIcon* Value);
@@ -154,6 +158,7 @@ private:
     TPopupMenu* FPopupMenuL = nullptr;
     TPopupMenu* FPopupMenuR = nullptr;
     std::string FTipString;
+    std::string FWideTip;
     std::unique_ptr<TIcon> FIcon;
     int FIconID = 1;
     std::unique_ptr<NOTIFYICONDATAA> FIconData;

@@ -12,6 +12,17 @@ TNotifyWindow* GNotifyWindow = nullptr;
 // counterpart on 64-bit Windows.
 constexpr DWORD IconDataSize = offsetof(NOTIFYICONDATAA, szTip) + TrayTipSize;
 
+// UTF-8 text into a wide record's field, cut to fit; a cut never splits a surrogate pair.
+template <std::size_t Size> void CopyWide(const std::string& From, wchar_t (&To)[Size]) {
+    std::wstring w = MessageToWide(From);
+    if (w.size() >= Size) {
+        w.resize(Size - 1);
+        if (!w.empty() && w.back() >= 0xD800 && w.back() <= 0xDBFF) w.pop_back();
+    }
+    wcsncpy(To, w.c_str(), Size - 1);
+    To[Size - 1] = 0;
+}
+
 void StartTaskbarWatch();
 void StopTaskbarWatch();
 
@@ -112,6 +123,16 @@ void TTaskTray::UpdateIcon() {
     if (!Notify(FAdded ? NIM_MODIFY : NIM_ADD))
         throw EInvalidOperation("タスクトレイに登録できません");
     FAdded = true;
+    if (!FWideTip.empty()) {
+        // The ANSI record holds only the code page's characters: a wide one shows any name.
+        NOTIFYICONDATAW w{};
+        w.cbSize = sizeof w;
+        w.hWnd = d.hWnd;
+        w.uID = d.uID;
+        w.uFlags = NIF_TIP;
+        CopyWide(FWideTip, w.szTip);
+        FShell.NotifyWide(NIM_MODIFY, w);
+    }
 }
 
 bool TTaskTray::ShowBalloon(const std::string& Title, const std::string& Text) {
@@ -124,19 +145,9 @@ bool TTaskTray::ShowBalloon(const std::string& Title, const std::string& Text) {
     d.uID = FIconData->uID;
     d.uFlags = NIF_INFO;
     d.dwInfoFlags = NIIF_WARNING;
-    // Cut to the record's fields; a cut never splits a surrogate pair.
-    auto copy = [](const std::string& From, wchar_t* To, size_t Size) {
-        std::wstring w = MessageToWide(From);
-        if (w.size() >= Size) {
-            w.resize(Size - 1);
-            if (!w.empty() && w.back() >= 0xD800 && w.back() <= 0xDBFF) w.pop_back();
-        }
-        wcsncpy(To, w.c_str(), Size - 1);
-        To[Size - 1] = 0;
-    };
-    copy(Title, d.szInfoTitle, std::size(d.szInfoTitle));
-    copy(Text, d.szInfo, std::size(d.szInfo));
-    return FShell.NotifyBalloon(NIM_MODIFY, d);
+    CopyWide(Title, d.szInfoTitle);
+    CopyWide(Text, d.szInfo);
+    return FShell.NotifyWide(NIM_MODIFY, d);
 }
 
 void TTaskTray::RemoveIcon() {
@@ -152,6 +163,12 @@ void TTaskTray::IconChanged(TObject*) {
 void TTaskTray::SetTipString(const std::string& Value) {
     if (Value == FTipString) return;
     FTipString = Value;
+    UpdateIcon();
+}
+
+void TTaskTray::SetWideTip(const std::string& Value) {
+    if (Value == FWideTip) return;
+    FWideTip = Value;
     UpdateIcon();
 }
 

@@ -31,12 +31,12 @@ struct RecordingShell : shell::TShellNotify {
         calls.push_back({Msg, Data});
         return !refuse;
     }
-    bool NotifyBalloon(DWORD, NOTIFYICONDATAW& Data) override {
-        balloons.push_back(Data);
+    bool NotifyWide(DWORD, NOTIFYICONDATAW& Data) override {
+        wide.push_back(Data);
         return !refuse;
     }
     std::vector<Call> calls;
-    std::vector<NOTIFYICONDATAW> balloons;
+    std::vector<NOTIFYICONDATAW> wide;
     bool refuse = false;
 };
 
@@ -347,12 +347,12 @@ TEST_F(TaskTrayWin, TheSharedWindowIsMadeAgainAfterItsOwnerWent) {
 TEST_F(TaskTrayWin, BalloonsGoToTheShellItWasGiven) {
     TTaskTray* t = NewTray();
     EXPECT_FALSE(t->ShowBalloon("Lorvandel", "not shown yet"));
-    EXPECT_TRUE(shell.balloons.empty());
+    EXPECT_TRUE(shell.wide.empty());
     GiveIcon(t);
     t->SetRegistered(true);
     EXPECT_TRUE(t->ShowBalloon("Lorvandel", std::string(300, 'x')));
-    ASSERT_EQ(shell.balloons.size(), 1u);
-    const NOTIFYICONDATAW& b = shell.balloons[0];
+    ASSERT_EQ(shell.wide.size(), 1u);
+    const NOTIFYICONDATAW& b = shell.wide[0];
     EXPECT_EQ(b.hWnd, NotifyWindow()->Handle());
     EXPECT_EQ(b.uID, static_cast<UINT>(t->GetIconID()));
     EXPECT_EQ(b.uFlags, static_cast<UINT>(NIF_INFO));
@@ -360,6 +360,33 @@ TEST_F(TaskTrayWin, BalloonsGoToTheShellItWasGiven) {
     EXPECT_EQ(std::wstring(b.szInfo), std::wstring(std::size(b.szInfo) - 1, L'x'));
     refuse = true;
     EXPECT_FALSE(t->ShowBalloon("Lorvandel", "refused"));
+}
+
+// A tip in any script: the design's ANSI record first, then a wide one for the same icon, also
+// when the icon is added again; cut to the wide field without splitting a surrogate pair.
+TEST_F(TaskTrayWin, AWideTipFollowsEveryUpdateOfTheIcon) {
+    TTaskTray* t = NewTray();
+    GiveIcon(t);
+    t->SetWideTip("Lorvandel\n한국어 фото.jpg"); // not shown yet: nothing is sent
+    EXPECT_TRUE(shell.wide.empty());
+    t->SetTipString("Lorvandel\n?? ????.jpg");
+    t->SetRegistered(true);
+    ASSERT_EQ(shell.wide.size(), 1u);
+    EXPECT_EQ(calls.back().msg, static_cast<DWORD>(NIM_ADD));
+    EXPECT_STREQ(calls.back().data.szTip, "Lorvandel\n?? ????.jpg");
+    const NOTIFYICONDATAW& w = shell.wide.back();
+    EXPECT_EQ(w.hWnd, NotifyWindow()->Handle());
+    EXPECT_EQ(w.uID, static_cast<UINT>(t->GetIconID()));
+    EXPECT_EQ(w.uFlags, static_cast<UINT>(NIF_TIP));
+    EXPECT_EQ(std::wstring(w.szTip), L"Lorvandel\n한국어 фото.jpg");
+
+    // 126 characters and an emoji: the pair would end past the field, so neither half is kept.
+    t->SetWideTip(std::string(126, 'x') + "😀");
+    ASSERT_EQ(shell.wide.size(), 2u);
+    EXPECT_EQ(std::wstring(shell.wide.back().szTip), std::wstring(126, L'x'));
+    t->TaskbarCreated();
+    EXPECT_EQ(calls.back().msg, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(shell.wide.size(), 3u);
 }
 
 // The real shell of the test system, as far as it has a notification area.

@@ -23,7 +23,7 @@ struct TaskbarCreated : ::testing::Test, shell::TShellNotify {
         calls.push_back({Msg, Data});
         return !refuse;
     }
-    bool NotifyBalloon(DWORD, NOTIFYICONDATAW&) override { return !refuse; }
+    bool NotifyWide(DWORD, NOTIFYICONDATAW&) override { return !refuse; }
     TTaskTray* Tray(const char* Tip, bool Register) {
         auto* t = new TTaskTray(form.get(), *this);
         t->GetIcon()->SetHandle(CopyIcon(LoadIconA(nullptr, IDI_APPLICATION)));

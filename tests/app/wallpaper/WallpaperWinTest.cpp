@@ -53,7 +53,7 @@ struct TTestSystem : lv::TSystemServices {
         bool NotifyIcon(DWORD Message, NOTIFYICONDATAA& Data) override {
             return shell::SystemShellNotify().NotifyIcon(Message, Data);
         }
-        bool NotifyBalloon(DWORD, NOTIFYICONDATAW& Data) override {
+        bool NotifyWide(DWORD, NOTIFYICONDATAW& Data) override {
             Texts.push_back(WideToUtf8(Data.szInfo));
             return true;
         }

@@ -83,6 +83,7 @@ TEST_F(InHand, TheMenuHasTheItemsAfterTheChangeAndGreysThemWithoutAPicture) {
     EXPECT_EQ(Tip(), "Lorvandel");
     Choose(Form->NextWall);
     EXPECT_EQ(Tip(), "Lorvandel\nhand-a.bmp");
+    EXPECT_EQ(Form->TaskTray->GetWideTip(), "Lorvandel\nhand-a.bmp");
     EXPECT_TRUE(Grey(Form->PreviousWall)); // nothing before the first
     for (TMenuItem* item : {Form->OpenPicture, Form->OpenFolder, Form->ExcludePicture})
         EXPECT_FALSE(Grey(item)) << item->Name;
