@@ -1,6 +1,8 @@
 #pragma once
 // The program's one window: the settings of the wallpaper changer on three pages (Windows only).
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,10 @@ public:
     void RRandomClick(TObject* Sender);
     // Offered, when given, receives the candidates the pick was made among.
     void GetFileName(std::string& Result, std::vector<std::string>* Offered = nullptr);
+    // What the window's controls give the selection; the file list only in list mode.
+    lv::TSelectionInput SelectionInput();
+    // Reads the folder and the history ahead on another thread, for the first change.
+    void StartWarmUp();
     void SetWall(TObject* Sender);
     void IsDirClick(TObject* Sender);
     void SelectDirClick(TObject* Sender);
@@ -223,12 +229,17 @@ private:
     std::vector<lv::TMonitor> FMonitorLayout;
     // The selection's listing and history, kept from one change to the next.
     lv::TSelector FSelector;
+    // The selector read ahead at start; taken by the first change.
+    std::future<std::unique_ptr<lv::TSelector>> FWarmUp;
     // A copy of the file list's entries, for the list box's version FListEntriesFor (0: none).
     std::vector<std::string> FListEntries;
     std::uint64_t FListEntriesFor = 0;
     lv::TRecentWalls FRecent;
     std::vector<std::string> FExcluded;
     void ShowExcluded();
+    // Writes the exclusion list at once: a picture the user never wants again stays excluded
+    // even when the program does not end through its close.
+    void SaveExcluded();
     // Puts Name up as the wallpaper (decoded as the settings now say); false when it was skipped.
     bool PutUp(const std::string& Name);
 };

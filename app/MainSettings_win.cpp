@@ -154,6 +154,11 @@ void TLVMAIN::SaveSettings() {
     lv::SaveSettings(*root, view);
     lv::SaveExtendedSettings(*root, GetExtendedSettings());
     lv::SaveNameList(*root, "Recent", FRecent.Items());
+    SaveExcluded();
+}
+
+void TLVMAIN::SaveExcluded() {
+    auto root = FServices.CurrentUserKey();
     lv::SaveNameList(*root, "Excluded", FExcluded);
 }
 

@@ -1,6 +1,9 @@
 // The wallpaper change: choosing the picture, loading it, and handing it to the system.
 #include <algorithm>
+#include <future>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/Change.h"
@@ -31,7 +34,7 @@ std::vector<std::string> Entries(const TStrings& Items) {
 
 } // namespace
 
-void TLVMAIN::GetFileName(std::string& Result, std::vector<std::string>* Offered) {
+lv::TSelectionInput TLVMAIN::SelectionInput() {
     lv::TSelectionInput in;
     in.IsDir = IsDir->GetChecked();
     in.DirName = DirName->GetText();
@@ -42,14 +45,52 @@ void TLVMAIN::GetFileName(std::string& Result, std::vector<std::string>* Offered
     in.LastWall = FLastWall;
     in.Subfolders = Subfolders->GetChecked();
     in.Excluded = FExcluded;
+    // The file list is copied only when it changed: a list of 100,000 pictures costs nothing
+    // at a change that does not touch it.
+    if (!in.IsDir && FListEntriesFor != ListBox->ItemsVersion()) {
+        FListEntries = Entries(ListBox->Items());
+        FListEntriesFor = ListBox->ItemsVersion();
+    }
+    return in;
+}
 
-    // The file list is copied only when it changed, and lent to the selection: a list of
-    // 100,000 pictures costs nothing at a change that does not touch it.
+void TLVMAIN::StartWarmUp() {
+    // The first change after a start would read a large folder and history while the window
+    // waits: a thread of its own reads them now, into a selector of its own. The registry is
+    // thread-safe; what changes meanwhile is seen at the first change, which checks it anyway.
+    lv::TSelectionInput in = SelectionInput();
+    if (!in.IsDir) in.ListEntries = FListEntries;
+    // The folder's watch is made here: the system would end it with the reading thread.
+    std::unique_ptr<sys::TFolderWatch> watch;
+    if (in.IsDir && !in.DirName.empty())
+        watch = std::make_unique<sys::TFolderWatch>(lv::AppendBackslash(in.DirName), in.Subfolders);
+    std::promise<std::unique_ptr<lv::TSelector>> promise;
+    FWarmUp = promise.get_future();
+    try {
+        // Detached: closing the window never waits for it; it holds nothing of the window's.
+        std::thread([promise = std::move(promise), root = FServices.CurrentUserKey(),
+                     in = std::move(in), watch = std::move(watch)]() mutable {
+            try {
+                auto selector = std::make_unique<lv::TSelector>();
+                selector->Prepare(*root, in, std::move(watch));
+                promise.set_value(std::move(selector));
+            } catch (...) {
+                promise.set_value(nullptr); // the first change reads everything itself
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        FWarmUp = {}; // no thread to be had: the first change reads everything itself
+    }
+}
+
+void TLVMAIN::GetFileName(std::string& Result, std::vector<std::string>* Offered) {
+    if (FWarmUp.valid()) {
+        std::unique_ptr<lv::TSelector> ready = FWarmUp.get();
+        if (ready) FSelector = std::move(*ready);
+    }
+    lv::TSelectionInput in = SelectionInput();
+    // The file list is lent to the selection and comes back after it.
     if (!in.IsDir) {
-        if (FListEntriesFor != ListBox->ItemsVersion()) {
-            FListEntries = Entries(ListBox->Items());
-            FListEntriesFor = ListBox->ItemsVersion();
-        }
         in.ListEntries = std::move(FListEntries);
         FListEntriesFor = 0; // back below, unless the selection raises
     }
@@ -143,6 +184,7 @@ void TLVMAIN::ExcludePictureClick(TObject*) {
     if (std::find(FExcluded.begin(), FExcluded.end(), FLastWall) == FExcluded.end())
         FExcluded.push_back(FLastWall);
     ShowExcluded();
+    SaveExcluded();
     SetWall(this);
 }
 
@@ -151,6 +193,7 @@ void TLVMAIN::RemoveExcludedClick(TObject*) {
     if (index < 0 || index >= static_cast<int>(FExcluded.size())) return;
     FExcluded.erase(FExcluded.begin() + index);
     ShowExcluded();
+    SaveExcluded();
 }
 
 void TLVMAIN::ShowExcluded() {

@@ -314,6 +314,7 @@ void TLVMAIN::FormCreate(TObject*) {
     LoadPlugIns();
     LoadSettings();
     IsDirClick(this);
+    StartWarmUp();
     StartCountdown();
     if (!IconBoot->GetChecked()) Show();
 }

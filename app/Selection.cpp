@@ -36,14 +36,15 @@ int TRandomSource::Next(int Range) {
     }
 }
 
-const std::vector<std::string>& TSelector::Source(const TSelectionInput& in) {
+const std::vector<std::string>& TSelector::Source(const TSelectionInput& in,
+                                                  std::unique_ptr<sys::TFolderWatch> Watch) {
     if (in.IsDir) {
         // An empty folder name names no folder: searching the drive's root instead would
         // offer pictures the user never chose.
         if (in.DirName.empty())
             FListing.Drop();
         else
-            FListing.Update(AppendBackslash(in.DirName), in.Subfolders);
+            FListing.Update(AppendBackslash(in.DirName), in.Subfolders, std::move(Watch));
         if (!FSourceIsDir || FListing.Version() != FListingVersion) ++FSourceVersion;
         FSourceIsDir = true;
         FListingVersion = FListing.Version();
@@ -118,6 +119,27 @@ void TSelector::UpdateFlags(sys::TRegKey& Root, const TSelectionInput& in, TRegI
     }
 }
 
+const std::vector<std::string>& TSelector::Update(sys::TRegKey& Root, const TSelectionInput& Input,
+                                                  TRegIniFile* Store,
+                                                  std::unique_ptr<sys::TFolderWatch> Watch) {
+    const std::vector<std::string>& paths = Source(Input, std::move(Watch));
+    if (Store) FHistory.Sync(*Store, paths.size());
+    UpdateFlags(Root, Input, Store);
+    return paths;
+}
+
+void TSelector::Prepare(sys::TRegKey& Root, const TSelectionInput& Input,
+                        std::unique_ptr<sys::TFolderWatch> Watch) {
+    std::optional<TRegIniFile> store;
+    if (Input.RRandom2) {
+        // Opening the store would make it: without one there is no history to read ahead.
+        std::unique_ptr<sys::TRegKey> key;
+        if (Root.OpenKey(StoreKey, false, true, key) == sys::regSuccess)
+            store.emplace(Root, StoreKey);
+    }
+    Update(Root, Input, store ? &*store : nullptr, std::move(Watch));
+}
+
 std::string TSelector::GetFileName(sys::TRegKey& Root, const TSelectionInput& Input,
                                    std::string& ForcedName, TRandomSource& Random,
                                    std::vector<std::string>* Lst) {
@@ -132,9 +154,7 @@ std::string TSelector::GetFileName(sys::TRegKey& Root, const TSelectionInput& In
     if (noRepeat) store.emplace(Root, StoreKey);
 
     if (Lst) Lst->clear();
-    const std::vector<std::string>& paths = Source(Input);
-    if (noRepeat) FHistory.Sync(*store, paths.size());
-    UpdateFlags(Root, Input, noRepeat ? &*store : nullptr);
+    const std::vector<std::string>& paths = Update(Root, Input, noRepeat ? &*store : nullptr);
     const std::size_t n = paths.size();
 
     // The candidates, as the design's list would hold them: every file that is not excluded,

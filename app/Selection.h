@@ -50,10 +50,23 @@ public:
     std::string GetFileName(sys::TRegKey& Root, const TSelectionInput& Input,
                             std::string& ForcedName, TRandomSource& Random,
                             std::vector<std::string>* Lst = nullptr);
+    // Reads ahead what GetFileName would read for Input: the folder's listing and, in the
+    // no-repeat mode, the history, and the candidates' flags. Chooses nothing and writes
+    // nothing (a missing store stays missing). What changes before the next GetFileName is
+    // seen there as usual, so a selector prepared on another thread can be moved in and used.
+    // Watch: as for TFolderListing::Update, made for the folder of Input.
+    void Prepare(sys::TRegKey& Root, const TSelectionInput& Input,
+                 std::unique_ptr<sys::TFolderWatch> Watch = nullptr);
 
 private:
     enum : std::uint8_t { FlagShown = 1, FlagBad = 2, FlagExcluded = 4 };
-    const std::vector<std::string>& Source(const TSelectionInput& Input);
+    const std::vector<std::string>& Source(const TSelectionInput& Input,
+                                           std::unique_ptr<sys::TFolderWatch> Watch);
+    // Source, the history's set and the flags brought up to date; Store is null outside the
+    // no-repeat mode.
+    const std::vector<std::string>& Update(sys::TRegKey& Root, const TSelectionInput& Input,
+                                           TRegIniFile* Store,
+                                           std::unique_ptr<sys::TFolderWatch> Watch = nullptr);
     // Store is the open store in the no-repeat mode, else null.
     void UpdateFlags(sys::TRegKey& Root, const TSelectionInput& Input, TRegIniFile* Store);
     std::uint64_t HashOf(sys::TRegKey& Root, const std::string& Path) const;

@@ -76,7 +76,8 @@ void TFolderListing::Drop() {
     FPaths.shrink_to_fit();
 }
 
-bool TFolderListing::Update(const std::string& Folder, bool Subfolders) {
+bool TFolderListing::Update(const std::string& Folder, bool Subfolders,
+                            std::unique_ptr<sys::TFolderWatch> Watch) {
     std::int64_t time;
     if (!sys::FolderTime(Folder, time)) {
         // Gone (or never there): no candidates, and nothing kept that could come back stale.
@@ -90,13 +91,13 @@ bool TFolderListing::Update(const std::string& Folder, bool Subfolders) {
     FFolder = Folder;
     FSubfolders = Subfolders;
     FTime = time;
-    Read();
+    Read(std::move(Watch));
     return true;
 }
 
-void TFolderListing::Read() {
+void TFolderListing::Read(std::unique_ptr<sys::TFolderWatch> Watch) {
     // Watch first: what changes while the folder is read shows at the next change.
-    FWatch = std::make_unique<sys::TFolderWatch>(FFolder, FSubfolders);
+    FWatch = Watch ? std::move(Watch) : std::make_unique<sys::TFolderWatch>(FFolder, FSubfolders);
     FWatch->AddFolder(FFolder, FTime);
     FPaths = ListFolder(FFolder, FSubfolders, FWatch.get());
     FValid = true;

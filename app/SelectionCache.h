@@ -22,15 +22,19 @@ class TFolderListing {
 public:
     // Brings the listing up to date for Folder (ending in the separator); reads the folder
     // again only when it is another one, or when it may have changed. A folder that is gone
-    // leaves the listing empty. True when the listing was read anew.
-    bool Update(const std::string& Folder, bool Subfolders);
+    // leaves the listing empty. True when the listing was read anew. Watch, when given, is one
+    // made for Folder and Subfolders, to be used if the folder is read now: made on a thread
+    // that lives on, it outlasts a reading thread (the system ends a thread's notifications
+    // with the thread).
+    bool Update(const std::string& Folder, bool Subfolders,
+                std::unique_ptr<sys::TFolderWatch> Watch = nullptr);
     const std::vector<std::string>& Paths() const { return FPaths; }
     // Changes whenever the listing is read anew.
     std::uint64_t Version() const { return FVersion; }
     void Drop();
 
 private:
-    void Read();
+    void Read(std::unique_ptr<sys::TFolderWatch> Watch);
 
     std::string FFolder;
     bool FSubfolders = false;

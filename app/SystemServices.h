@@ -23,6 +23,7 @@ public:
     // False when the system refuses the file.
     virtual bool SetDeskWallpaper(const std::string& FileName) = 0;
     // HKEY_CURRENT_USER, opened afresh for each use of the store.
+    // Also called, and its key used, on the thread that reads the selection ahead.
     virtual std::unique_ptr<sys::TRegKey> CurrentUserKey() = 0;
     // The monitors as the system reports them, in physical pixels; by default the system's own
     // (Windows only).

@@ -5,9 +5,10 @@
 // desktop's wallpaper. The program's key is moved aside first and put back at the end.
 //
 //   program_bench --exe LORVANDEL --library FOLDER [--runs R] [--mode random|norepeat]
-//                 [--subfolders] [--history H]
+//                 [--subfolders] [--history H] [--settle S]
 //
-// --history H writes H values of other pictures into the "History" section before the start.
+// --history H writes H values of other pictures into the "History" section before the start;
+// --settle S waits S seconds after the window shows before the first click.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -96,7 +97,7 @@ std::string Wallpaper() {
 
 int main(int argc, char** argv) {
     std::string exe, library, mode = "random";
-    int runs = 20, history = 0;
+    int runs = 20, history = 0, settle = 0;
     bool subfolders = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
             mode = argv[++i];
         else if (a == "--history" && i + 1 < argc)
             history = std::atoi(argv[++i]);
+        else if (a == "--settle" && i + 1 < argc)
+            settle = std::atoi(argv[++i]);
         else if (a == "--subfolders")
             subfolders = true;
         else
@@ -117,7 +120,8 @@ int main(int argc, char** argv) {
     }
     if (exe.empty() || library.empty() || (mode != "random" && mode != "norepeat")) {
         std::fprintf(stderr, "usage: program_bench --exe LORVANDEL --library FOLDER [--runs R] "
-                             "[--mode random|norepeat] [--subfolders] [--history H]\n");
+                             "[--mode random|norepeat] [--subfolders] [--history H] "
+                             "[--settle S]\n");
         return 2;
     }
 
@@ -160,6 +164,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no window with the button \"Change now\"\n");
         rc = 1;
     }
+    Sleep(static_cast<DWORD>(settle) * 1000);
     std::vector<double> times;
     double first = 0;
     for (int r = 0; rc == 0 && r <= runs; ++r) {
@@ -197,9 +202,9 @@ int main(int argc, char** argv) {
     if (!MoveKey(Key, Saved)) sys::CurrentUserKey()->DeleteKeyTree(Key);
     if (rc != 0 || times.empty()) return rc;
     std::sort(times.begin(), times.end());
-    std::printf("%-9s %-6s history %6d: first %7.1f ms, median %6.1f ms, max %6.1f ms "
-                "(%zu changes)\n",
-                mode.c_str(), subfolders ? "tree" : "folder", history, first,
+    std::printf("%-9s %-6s history %6d: first %7.1f ms (after %d s), median %6.1f ms, "
+                "max %6.1f ms (%zu changes)\n",
+                mode.c_str(), subfolders ? "tree" : "folder", history, first, settle,
                 times[times.size() / 2], times.back(), times.size());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "sys/RegistryMemory.h"
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -8,6 +9,12 @@
 namespace sys {
 
 namespace {
+
+// One lock for every registry in memory: a test's program reads ahead on another thread.
+std::recursive_mutex& Lock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
 
 // Names are UTF-8: the ASCII letters are folded, every other character is compared as it is.
 std::string FoldCase(const std::string& s) {
@@ -100,6 +107,7 @@ public:
 
     long OpenKey(const std::string& Path, bool CanCreate, bool /*ReadOnly*/,
                  std::unique_ptr<TRegKey>& Key) override {
+        const std::lock_guard<std::recursive_mutex> lock(Lock());
         if (FNode->Deleted) return regKeyDeleted;
         long status;
         auto node = Walk(FNode, Path, CanCreate, status);
@@ -110,6 +118,7 @@ public:
     }
 
     long QueryValue(const std::string& Name, TRegData& Data) override {
+        const std::lock_guard<std::recursive_mutex> lock(Lock());
         ++*FReads;
         if (FNode->Deleted) return regKeyDeleted;
         auto it = FNode->Values.find(FoldCase(Name));
@@ -120,6 +129,7 @@ public:
     }
 
     long SetString(const std::string& Name, const std::string& Value) override {
+        const std::lock_guard<std::recursive_mutex> lock(Lock());
         if (FNode->Deleted) return regKeyDeleted;
         if (FNode->WritesDenied) return regAccessDenied;
         TRegData data{regSz, Value + '\0'};
@@ -132,6 +142,7 @@ public:
     }
 
     long DeleteKeyTree(const std::string& Path) override {
+        const std::lock_guard<std::recursive_mutex> lock(Lock());
         if (FNode->Deleted) return regKeyDeleted;
         auto parts = SplitPath(Path);
         if (parts.empty()) return regAccessDenied;
@@ -152,6 +163,7 @@ public:
     }
 
     long ValueNames(std::vector<std::string>& Names) override {
+        const std::lock_guard<std::recursive_mutex> lock(Lock());
         if (FNode->Deleted) return regKeyDeleted;
         Names.clear();
         for (const auto& [folded, value] : FNode->Values) Names.push_back(value.first);
@@ -159,12 +171,14 @@ public:
     }
 
     long ValueCount(std::size_t& Count) override {
+        const std::lock_guard<std::recursive_mutex> lock(Lock());
         if (FNode->Deleted) return regKeyDeleted;
         Count = FNode->Values.size();
         return regSuccess;
     }
 
     long LastWriteTime(std::uint64_t& Time) override {
+        const std::lock_guard<std::recursive_mutex> lock(Lock());
         if (FNode->Deleted) return regKeyDeleted;
         Time = FNode->Modified;
         return regSuccess;
@@ -204,6 +218,7 @@ std::unique_ptr<TRegKey> TMemoryRegistry::Root() {
 
 void TMemoryRegistry::SetValue(const std::string& Path, const std::string& Name, std::uint32_t Type,
                                const std::string& Bytes) {
+    const std::lock_guard<std::recursive_mutex> lock(Lock());
     long status;
     auto node = Walk(FRoot, Path, true, status);
     if (!node) return;
@@ -215,6 +230,7 @@ void TMemoryRegistry::SetValue(const std::string& Path, const std::string& Name,
 
 bool TMemoryRegistry::GetValue(const std::string& Path, const std::string& Name,
                                TRegData& Data) const {
+    const std::lock_guard<std::recursive_mutex> lock(Lock());
     long status;
     auto node = Walk(FRoot, Path, false, status);
     if (!node) return false;
@@ -225,16 +241,19 @@ bool TMemoryRegistry::GetValue(const std::string& Path, const std::string& Name,
 }
 
 bool TMemoryRegistry::KeyExists(const std::string& Path) const {
+    const std::lock_guard<std::recursive_mutex> lock(Lock());
     long status;
     return Walk(FRoot, Path, false, status) != nullptr;
 }
 
 void TMemoryRegistry::DenyWrites(const std::string& Path) {
+    const std::lock_guard<std::recursive_mutex> lock(Lock());
     long status;
     if (auto node = Walk(FRoot, Path, true, status)) DenyBelow(*node);
 }
 
 void TMemoryRegistry::DenyReads(const std::string& Path, const std::string& Name) {
+    const std::lock_guard<std::recursive_mutex> lock(Lock());
     long status;
     auto node = Walk(FRoot, Path, true, status);
     if (!node) return;
@@ -245,6 +264,7 @@ void TMemoryRegistry::DenyReads(const std::string& Path, const std::string& Name
 }
 
 std::size_t TMemoryRegistry::ValueReads() const {
+    const std::lock_guard<std::recursive_mutex> lock(Lock());
     return *FReads;
 }
 

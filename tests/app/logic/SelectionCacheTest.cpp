@@ -156,6 +156,27 @@ TEST_F(KeptSelection, TheListingIsKeptWhileNothingShowsAChange) {
 }
 #endif
 
+// A listing read on a thread that has ended since, with a watch made on this one: the system
+// ends a thread's notifications with the thread, so a watch of its own would report a change
+// and the listing would be read again at once.
+TEST_F(KeptSelection, AListingReadOnAnEndedThreadIsKeptWithAWatchMadeHere) {
+    Touch("a.bmp");
+    SetBack();
+    lv::TFolderListing listing;
+    auto watch = std::make_unique<sys::TFolderWatch>(F(), false);
+    std::thread([&] { EXPECT_TRUE(listing.Update(F(), false, std::move(watch))); }).join();
+    EXPECT_EQ(listing.Paths(), Strings{F() + "a.bmp"});
+    EXPECT_FALSE(listing.Update(F(), false));
+    Touch("b.bmp");
+    bool read = false;
+    for (int i = 0; i < 20 && !read; ++i) {
+        read = listing.Update(F(), false);
+        if (!read) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(read);
+    EXPECT_EQ(listing.Paths(), lv::ListFolder(F(), false));
+}
+
 TEST_F(KeptSelection, AFolderThatDisappearsGivesNoCandidates) {
     Touch("a.bmp");
     lv::TSelectionInput in = Folder();
@@ -319,6 +340,83 @@ TEST_F(KeptSelection, AHistoryOfMoreValuesThanCandidatesPicksAsTheDesign) {
             for (auto* r : {&Reg, &designReg})
                 r->SetValue(history, "x:\\D", sys::regSz, std::string("1", 2));
     }
+}
+
+// A selector prepared ahead (the program does it on another thread at its start) picks as one
+// that was not, whatever changed before its first change; preparing writes nothing.
+TEST_F(KeptSelection, APreparedSelectorPicksAsAFreshOneWhateverChangedMeanwhile) {
+    using Regs = std::vector<sys::TMemoryRegistry*>;
+    const std::string history = std::string(lv::StoreKey) + "\\" + lv::HistorySection;
+    const auto mark = [&](const Regs& regs, const std::string& path) {
+        for (auto* r : regs) r->SetValue(history, path, sys::regSz, std::string("1", 2));
+    };
+    const struct {
+        const char* Meanwhile;
+        bool LargeHistory; // more values than candidates: each candidate's own value is read
+        std::function<void(const Regs&, lv::TSelectionInput&)> Do;
+    } cases[] = {
+        {"nothing", false, [](const Regs&, lv::TSelectionInput&) {}},
+        {"nothing, with a large history", true, [](const Regs&, lv::TSelectionInput&) {}},
+        {"a file added", false, [&](const Regs&, lv::TSelectionInput&) { Touch("new.bmp"); }},
+        {"a file removed", true,
+         [&](const Regs&, lv::TSelectionInput&) { fs::remove(Dir / "p3.bmp"); }},
+        {"a picture marked from outside", true,
+         [&](const Regs& regs, lv::TSelectionInput&) { mark(regs, F() + "P5.BMP"); }},
+        {"the history erased", false,
+         [](const Regs& regs, lv::TSelectionInput&) {
+             for (auto* r : regs) lv::RRandomClick(*r->Root());
+         }},
+        {"subfolders on", false,
+         [](const Regs&, lv::TSelectionInput& in) { in.Subfolders = true; }},
+        {"the random mode", false,
+         [](const Regs&, lv::TSelectionInput& in) {
+             in.RRandom2 = false;
+             in.RRandom = true;
+         }},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.Meanwhile);
+        fs::remove_all(Dir);
+        fs::create_directories(Dir / "sub");
+        for (int i = 0; i < 8; ++i) Touch("p" + std::to_string(i) + ".bmp");
+        Touch("sub/q.bmp");
+        SetBack();
+        sys::TMemoryRegistry reg, freshReg;
+        const Regs regs{&reg, &freshReg};
+        mark(regs, F() + "p1.bmp");
+        if (t.LargeHistory)
+            for (int i = 0; i < 40; ++i) mark(regs, "y:\\old" + std::to_string(i));
+        auto root = reg.Root(), freshRoot = freshReg.Root();
+        lv::TSelectionInput in = Folder();
+        in.RDown = false;
+        in.RRandom2 = true;
+        in.LastWall = lv::UnknownWall;
+
+        lv::TSelector prepared;
+        prepared.Prepare(*root, in);
+        TRegIniFile store(*root, lv::StoreKey);
+        EXPECT_EQ(store.ReadSection(lv::HistorySection).size(), t.LargeHistory ? 41u : 1u);
+
+        t.Do(regs, in);
+        lv::TSelector fresh;
+        lv::TRandomSource random{7}, freshRandom{7};
+        for (int i = 0; i < 10; ++i) {
+            Strings freshLst, lst;
+            const std::string expected =
+                fresh.GetFileName(*freshRoot, in, Forced, freshRandom, &freshLst);
+            ASSERT_EQ(prepared.GetFileName(*root, in, Forced, random, &lst), expected) << i;
+            ASSERT_EQ(lst, freshLst) << i;
+            in.LastWall = expected;
+        }
+    }
+
+    // Without a store there is nothing to read ahead, and none is made.
+    sys::TMemoryRegistry empty;
+    lv::TSelector prepared;
+    lv::TSelectionInput in = Folder();
+    in.RRandom2 = true;
+    prepared.Prepare(*empty.Root(), in);
+    EXPECT_FALSE(empty.KeyExists(lv::StoreKey));
 }
 
 TEST_F(KeptSelection, AValueOfTheWrongKindFailsAsTheDesignsReadDoes) {

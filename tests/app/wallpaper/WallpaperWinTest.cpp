@@ -54,7 +54,7 @@ struct TTestSystem : lv::TSystemServices {
             return shell::SystemShellNotify().NotifyIcon(Message, Data);
         }
         bool NotifyWide(DWORD, NOTIFYICONDATAW& Data) override {
-            Texts.push_back(WideToUtf8(Data.szInfo));
+            if (Data.uFlags & NIF_INFO) Texts.push_back(WideToUtf8(Data.szInfo));
             return true;
         }
     } Shell;

@@ -129,6 +129,9 @@ TEST_F(InHand, AnExcludedPictureIsNeverChosenAgainUntilTakenOffTheList) {
     ASSERT_EQ(Form->ExcludedList->Items().Count(), 1);
     EXPECT_EQ(Form->ExcludedList->Items()[0], Pictures[1]);
     EXPECT_EQ(System.Walls.back(), Pictures[2]);
+    // Stored at once, not only at close.
+    EXPECT_EQ(wt::GetValue("Extended", "ExcludedCount"), "1");
+    EXPECT_EQ(wt::GetValue("Extended", "Excluded0"), Pictures[1]);
     for (int i = 0; i < 4; ++i) Choose(Form->NextWall);
     EXPECT_EQ(std::count(System.Walls.begin(), System.Walls.end(), Pictures[1]), 1);
     // Kept through a restart; an entry whose file is gone does no harm.
@@ -145,6 +148,8 @@ TEST_F(InHand, AnExcludedPictureIsNeverChosenAgainUntilTakenOffTheList) {
     Form->ExcludedList->SetItemIndex(0);
     SendMessageW(Form->RemoveExcluded->Handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(Form->Excluded(), std::vector<std::string>{"C:\\no\\such\\picture.bmp"});
+    EXPECT_EQ(wt::GetValue("Extended", "ExcludedCount"), "1");
+    EXPECT_EQ(wt::GetValue("Extended", "Excluded0"), "C:\\no\\such\\picture.bmp");
     Choose(Form->NextWall);
     Choose(Form->NextWall);
     Choose(Form->NextWall);
