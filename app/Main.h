@@ -8,8 +8,8 @@
 
 #include "app/Dpi.h"
 #include "app/Extended.h"
-#include "app/Language.h"
 #include "app/InHand.h"
+#include "app/Language.h"
 #include "app/Selection.h"
 #include "app/SystemServices.h"
 #include "plugins/SusiePlugIn.h"
