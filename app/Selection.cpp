@@ -130,13 +130,12 @@ const std::vector<std::string>& TSelector::Update(sys::TRegKey& Root, const TSel
 
 void TSelector::Prepare(sys::TRegKey& Root, const TSelectionInput& Input,
                         std::unique_ptr<sys::TFolderWatch> Watch) {
+    // The store is opened for reading only: the read-ahead must not make it, nor make it again
+    // when it is deleted meanwhile. Without one there is no history to read ahead.
     std::optional<TRegIniFile> store;
-    if (Input.RRandom2) {
-        // Opening the store would make it: without one there is no history to read ahead.
-        std::unique_ptr<sys::TRegKey> key;
-        if (Root.OpenKey(StoreKey, false, true, key) == sys::regSuccess)
-            store.emplace(Root, StoreKey);
-    }
+    std::unique_ptr<sys::TRegKey> key;
+    if (Input.RRandom2 && Root.OpenKey(StoreKey, false, true, key) == sys::regSuccess)
+        store.emplace(std::move(key), StoreKey);
     Update(Root, Input, store ? &*store : nullptr, std::move(Watch));
 }
 

@@ -16,6 +16,9 @@ public:
     // Opens FileName (a key path) below Root, creating it when missing; raises
     // ERegistryException when that fails. Root must outlive this object.
     TRegIniFile(sys::TRegKey& Root, const std::string& FileName);
+    // Over Key, already open as FileName (for reading only, say): nothing is made.
+    TRegIniFile(std::unique_ptr<sys::TRegKey> Key, const std::string& FileName)
+        : FFileName(FileName), FKey(std::move(Key)) {}
     TRegIniFile(const TRegIniFile&) = delete;
     TRegIniFile& operator=(const TRegIniFile&) = delete;
 
