@@ -126,7 +126,8 @@ public:
     void RRandomClick(TObject* Sender);
     // Offered, when given, receives the candidates the pick was made among.
     void GetFileName(std::string& Result, std::vector<std::string>* Offered = nullptr);
-    // What the window's controls give the selection; the file list only in list mode.
+    // What the window's controls give the selection, but for the file list: in list mode that
+    // is brought up to date in FListEntries, for the caller to lend or copy.
     lv::TSelectionInput SelectionInput();
     // Reads the folder and the history ahead on another thread, for the first change.
     void StartWarmUp();

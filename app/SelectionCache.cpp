@@ -109,29 +109,19 @@ bool THistorySet::Sync(TRegIniFile& Store, std::size_t Candidates) {
     if (!key) {
         // Missing (or unreadable, which reads as missing): nothing is shown.
         const bool changed = !FLoaded || FPresent;
-        if (changed) {
-            FShown.clear();
-            FBad.clear();
-            FHashes.clear();
-            ++FVersion;
-        }
-        FLoaded = true;
-        FPresent = false;
-        FComplete = true;
+        if (changed)
+            Clear(false);
+        else
+            FComplete = true;
         return changed;
     }
     std::uint64_t time = 0;
     const bool known = key->LastWriteTime(time) == sys::regSuccess;
     if (FLoaded && FPresent && known && FTimeKnown && time == FTime) return false;
     // The time is taken before the values: a write in between shows at the next question.
-    FShown.clear();
-    FBad.clear();
-    FHashes.clear();
-    FLoaded = true;
-    FPresent = true;
+    Clear(true);
     FTimeKnown = known;
     FTime = time;
-    ++FVersion;
     // Each value costs the system a call: with fewer candidates than values, asking for each
     // candidate's own is less.
     std::size_t count = 0;
@@ -142,25 +132,36 @@ bool THistorySet::Sync(TRegIniFile& Store, std::size_t Candidates) {
     FShown.reserve(values.size());
     FHashes.reserve(values.size());
     for (const auto& [name, data] : values) {
-        std::string text;
-        int v = 0;
-        if (!tk::StringFromData(data, text)) {
-            FHashes.insert(NameHash(*FBad.insert(key->NameKey(name)).first));
-        } else if (tk::TryStrToInt(text, v) && v != 0) {
-            FHashes.insert(NameHash(*FShown.insert(key->NameKey(name)).first));
-        }
+        const TState state = StateOf(data);
+        if (state == NotShown) continue;
+        auto& set = state == BadType ? FBad : FShown;
+        FHashes.insert(NameHash(*set.insert(key->NameKey(name)).first));
     }
     return true;
+}
+
+THistorySet::TState THistorySet::StateOf(const sys::TRegData& Data) {
+    std::string text;
+    int v = 0;
+    if (!tk::StringFromData(Data, text)) return BadType;
+    return tk::TryStrToInt(text, v) && v != 0 ? Shown : NotShown;
 }
 
 THistorySet::TState THistorySet::Read(sys::TRegKey& Section, const std::string& Path) {
     sys::TRegData data;
     // A value that is missing or cannot be read is not shown.
     if (Section.QueryValue(Path, data) != sys::regSuccess) return NotShown;
-    std::string text;
-    int v = 0;
-    if (!tk::StringFromData(data, text)) return BadType;
-    return tk::TryStrToInt(text, v) && v != 0 ? Shown : NotShown;
+    return StateOf(data);
+}
+
+void THistorySet::Clear(bool Present) {
+    FShown.clear();
+    FBad.clear();
+    FHashes.clear();
+    FLoaded = true;
+    FPresent = Present;
+    FComplete = true;
+    ++FVersion;
 }
 
 THistorySet::TState THistorySet::Test(const std::string& Key) const {
@@ -185,13 +186,7 @@ void THistorySet::Mark(TRegIniFile& Store, const std::string& Path, const std::s
 
 void THistorySet::Erase(TRegIniFile& Store) {
     EraseHistory(Store);
-    FShown.clear();
-    FBad.clear();
-    FHashes.clear();
-    FLoaded = true;
-    FPresent = false;
-    FComplete = true;
-    ++FVersion;
+    Clear(false);
 }
 
 } // namespace lv

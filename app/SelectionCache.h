@@ -82,6 +82,10 @@ public:
     std::uint64_t Version() const { return FVersion; }
 
 private:
+    // A value's state as the design reads it.
+    static TState StateOf(const sys::TRegData& Data);
+    // Empties the set for a section that is (Present) or is not there, and moves the version.
+    void Clear(bool Present);
     void TakeTime(TRegIniFile& Store);
 
     bool FLoaded = false;

@@ -1,9 +1,9 @@
 #pragma once
 // What the window tests share: the program's registry keys of the test's own wine prefix, the
 // error box's messages and a message pump.
+#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <commctrl.h>
 
 #include <functional>
 #include <string>
@@ -153,20 +153,37 @@ inline std::wstring TabText(HWND Tabs, int Index) {
     return buf;
 }
 
-// The program at Exe (a build path, made a Windows one here) started with Args while our own
-// windows keep answering; its exit code, 998 when it was ended after 20 s, 1000 and more when it
-// could not start.
-inline DWORD RunProgram(std::string Exe, const std::string& Args) {
+// Starts the program at Exe (a build path, made a Windows one here) with Args; false, with the
+// system's error left for GetLastError, when it cannot be started.
+inline bool StartProgram(std::string Exe, const std::string& Args, PROCESS_INFORMATION& Info) {
     if (!Exe.empty() && Exe[0] == '/') Exe = "Z:" + Exe;
     for (char& c : Exe)
         if (c == '/') c = '\\';
-    std::string line = "\"" + Exe + "\" " + Args;
-    STARTUPINFOA si{};
+    std::wstring line = sys::Utf8ToWide("\"" + Exe + "\" " + Args);
+    STARTUPINFOW si{};
     si.cb = sizeof si;
+    Info = {};
+    return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                          &Info) != FALSE;
+}
+
+// The texts of a window's children, one after another.
+inline std::wstring ChildTexts(HWND W) {
+    std::wstring all;
+    ForEachChild(W, [&](HWND C) {
+        wchar_t text[512] = {};
+        GetWindowTextW(C, text, 512);
+        all += text;
+        return true;
+    });
+    return all;
+}
+
+// The program at Exe started with Args (as StartProgram) while our own windows keep answering;
+// its exit code, 998 when it was ended after 20 s, 1000 and more when it could not start.
+inline DWORD RunProgram(const std::string& Exe, const std::string& Args) {
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi))
-        return DWORD(1000 + GetLastError());
+    if (!StartProgram(Exe, Args, pi)) return DWORD(1000 + GetLastError());
     // Our window must answer while the other process waits on it.
     const DWORD end = GetTickCount() + 20000;
     while (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT && GetTickCount() < end) Pump(20);

@@ -20,15 +20,7 @@ namespace {
 class TProgram {
 public:
     explicit TProgram(const std::string& Args) {
-        std::string exe = LORVANDEL_EXE;
-        if (!exe.empty() && exe[0] == '/') exe = "Z:" + exe;
-        for (char& c : exe)
-            if (c == '/') c = '\\';
-        std::string line = "\"" + exe + "\" " + Args;
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        Started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                 &si, &Info);
+        Started = wt::StartProgram(LORVANDEL_EXE, Args, Info);
     }
     ~TProgram() {
         if (!Started) return;
@@ -78,18 +70,6 @@ public:
     PROCESS_INFORMATION Info{};
 };
 
-// The texts of a window's children.
-std::wstring ChildTexts(HWND W) {
-    std::wstring all;
-    wt::ForEachChild(W, [&](HWND C) {
-        wchar_t text[512] = {};
-        GetWindowTextW(C, text, 512);
-        all += text;
-        return true;
-    });
-    return all;
-}
-
 // The system's own services, but for the wallpaper call, which is counted.
 struct TCountingSystem : lv::TSystemServices {
     int Walls = 0;
@@ -120,10 +100,10 @@ TEST_F(ProgramStart, AnUnknownArgumentListsTheCommandsAndChangesNothing) {
     HWND box = program.WaitForWindow(L"#32770", 20000);
     ASSERT_NE(box, nullptr) << "no message box";
     // The box exists before its text does: wait until the text is there.
-    std::wstring text = ChildTexts(box);
+    std::wstring text = wt::ChildTexts(box);
     for (const DWORD end = GetTickCount() + 10000;
          text.find(L"/resume") == std::wstring::npos && GetTickCount() < end;
-         text = ChildTexts(box))
+         text = wt::ChildTexts(box))
         wt::Pump(50);
     for (const char* command : {"/show", "/next", "/pause", "/resume"})
         EXPECT_NE(text.find(Utf8ToWide(command)), std::wstring::npos) << command;

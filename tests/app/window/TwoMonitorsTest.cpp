@@ -87,15 +87,8 @@ TEST(TwoMonitors, TheProgramComposesBothScreens) {
     RegCloseKey(k);
 
     // The program itself: started with "/next", it starts as designed and changes at once.
-    std::wstring exe = Utf8ToWide(LORVANDEL_EXE);
-    if (!exe.empty() && exe[0] == L'/') exe = L"Z:" + exe;
-    std::replace(exe.begin(), exe.end(), L'/', L'\\');
-    std::wstring line = L"\"" + exe + L"\" /next";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &si, &pi));
+    ASSERT_TRUE(wt::StartProgram(LORVANDEL_EXE, "/next", pi));
     for (const DWORD end = GetTickCount() + 120000;
          DesktopValue("Wallpaper") != file && GetTickCount() < end;)
         wt::Pump(100);
@@ -106,13 +99,7 @@ TEST(TwoMonitors, TheProgramComposesBothScreens) {
         GetWindowThreadProcessId(W, &pid);
         wchar_t name[16] = {};
         GetClassNameW(W, name, 16);
-        if (pid == pi.dwProcessId && std::wstring(name) == L"#32770")
-            wt::ForEachChild(W, [&](HWND C) {
-                wchar_t text[512] = {};
-                GetWindowTextW(C, text, 512);
-                box += text;
-                return true;
-            });
+        if (pid == pi.dwProcessId && std::wstring(name) == L"#32770") box += wt::ChildTexts(W);
         return true;
     });
     EXPECT_TRUE(box.empty()) << WideToUtf8(box);
