@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Behaviour.h"
 #include "app/Dpi.h"
 #include "app/Extended.h"
 #include "app/InHand.h"
@@ -191,6 +192,11 @@ public:
     // The window's font for the current language at 96 DPI: the design's Japanese font, or
     // the system's message font for English.
     TFont LanguageFont() const;
+    // The page "動作"'s settings as its controls hold them; the page keeps them up to date.
+    const lv::TBehaviourSettings& BehaviourSettings() const { return FBehaviour; }
+    // Called after the page "動作"'s settings changed (at load and at every edit): the holds
+    // and the times of day follow them.
+    void ScheduleChanged();
 
 protected:
     void CreateWnd() override;
@@ -228,6 +234,7 @@ private:
     std::vector<std::string> FMonitorWalls;
     // The monitors as they were reported for those pictures.
     std::vector<lv::TMonitor> FMonitorLayout;
+    lv::TBehaviourSettings FBehaviour;
     // The selection's listing and history, kept from one change to the next.
     lv::TSelector FSelector;
     // The selector read ahead at start; taken by the first change.
