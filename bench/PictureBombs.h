@@ -30,16 +30,7 @@ inline Bytes Png(std::uint32_t Width, std::uint32_t Height, unsigned Depth, unsi
 
 // An icon whose Entries directory entries all point at the one image.
 inline Bytes IconOver(const Bytes& Image, unsigned Entries) {
-    Bytes b = {
-        0, 0, 1, 0, static_cast<std::uint8_t>(Entries), static_cast<std::uint8_t>(Entries >> 8)};
-    const std::uint32_t at = 6 + 16 * Entries, size = static_cast<std::uint32_t>(Image.size());
-    for (unsigned k = 0; k < Entries; ++k) {
-        b.insert(b.end(), {0, 0, 0, 0, 1, 0, 32, 0});
-        for (std::uint32_t v : {size, at})
-            for (int s : {0, 8, 16, 24}) b.push_back(static_cast<std::uint8_t>(v >> s));
-    }
-    b.insert(b.end(), Image.begin(), Image.end());
-    return b;
+    return picturebytes::IconOf({Image}, std::vector<unsigned>(Entries, 0));
 }
 
 // The LZW codes of Pixels pixels of colour 0 at the least code size 2, as an encoder that keeps

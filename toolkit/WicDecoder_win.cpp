@@ -158,13 +158,10 @@ struct TPictureSource {
         const std::int64_t got = File.Read(Buffer, static_cast<std::int64_t>(n));
         return got > 0 ? static_cast<std::size_t>(got) : 0;
     }
-    tk::TReadAt Reader() {
-        return [this](std::uint64_t Offset, void* Buffer, std::size_t Count) {
-            return ReadAt(Offset, Buffer, Count);
-        };
-    }
-    // Judges the picture (raising when it is refused) and makes its decoder's bytes.
-    void Prepare() { CheckDeclared((Input = tk::ReadDecoderInput(Reader(), Size)).Size); }
+    const tk::TReadAt Reader = [this](std::uint64_t Offset, void* Buffer, std::size_t Count) {
+        return ReadAt(Offset, Buffer, Count);
+    };
+    void Prepare() { CheckDeclared((Input = tk::ReadDecoderInput(Reader, Size)).Size); }
 };
 
 // The decoder's bytes as a read-only stream. Clones share the source and keep positions of
@@ -185,17 +182,16 @@ public:
         *Out = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&FReferences); }
     ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --FReferences;
+        const ULONG left = InterlockedDecrement(&FReferences);
         if (left == 0) delete this;
         return left;
     }
 
     HRESULT STDMETHODCALLTYPE Read(void* Buffer, ULONG Count, ULONG* Done) override {
         if (!Buffer && Count != 0) return STG_E_INVALIDPOINTER;
-        const std::size_t n =
-            FSource->Input.Bytes.Read(FSource->Reader(), FPosition, Buffer, Count);
+        const std::size_t n = FSource->Input.Bytes.Read(FSource->Reader, FPosition, Buffer, Count);
         FPosition += n;
         if (Done) *Done = static_cast<ULONG>(n);
         return n == Count ? S_OK : S_FALSE;
@@ -249,7 +245,7 @@ private:
     ~TDecoderStream() = default;
     std::shared_ptr<TPictureSource> FSource;
     std::uint64_t FPosition;
-    ULONG FReferences = 1;
+    LONG FReferences = 1;
 };
 
 // The file opened and judged; null when it cannot be opened.

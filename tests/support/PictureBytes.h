@@ -133,4 +133,23 @@ inline void InsertChunk(Bytes& Png, const char* Type, const Bytes& Data) {
     Png.insert(Png.begin() + 33, c.begin(), c.end());
 }
 
+// An icon file of the images (PNG files, or bitmaps with their masks) whose directory has one
+// entry per element of Entries, pointing at that image; the images follow the directory in their
+// order. Each entry's width byte is its index.
+inline Bytes IconOf(const std::vector<Bytes>& Images, const std::vector<unsigned>& Entries) {
+    std::vector<std::uint32_t> at;
+    std::uint32_t next = static_cast<std::uint32_t>(6 + 16 * Entries.size());
+    for (const Bytes& i : Images) at.push_back(next), next += static_cast<std::uint32_t>(i.size());
+    Bytes b = {0, 0, 1, 0};
+    Le16(b, static_cast<unsigned>(Entries.size()));
+    for (std::size_t k = 0; k < Entries.size(); ++k) {
+        b.insert(b.end(), {static_cast<std::uint8_t>(k), 0, 0, 0, 1, 0, 32, 0});
+        for (std::uint32_t v :
+             {static_cast<std::uint32_t>(Images[Entries[k]].size()), at[Entries[k]]})
+            for (int s : {0, 8, 16, 24}) b.push_back(static_cast<std::uint8_t>(v >> s));
+    }
+    for (const Bytes& i : Images) b.insert(b.end(), i.begin(), i.end());
+    return b;
+}
+
 } // namespace picturebytes

@@ -203,28 +203,6 @@ TEST(PictureSize, OtherAndCutFilesAreLeftToTheDecoder) {
 
 namespace {
 
-// An icon file whose directory has one entry per element of Entries, pointing at that image of
-// Images; the images follow the directory in their order. Each entry's width byte is its index.
-Bytes IconOver(const std::vector<Bytes>& Images, const std::vector<unsigned>& Entries) {
-    std::vector<std::uint32_t> at;
-    std::uint32_t next = static_cast<std::uint32_t>(6 + 16 * Entries.size());
-    for (const Bytes& i : Images) at.push_back(next), next += static_cast<std::uint32_t>(i.size());
-    Bytes b = {0,
-               0,
-               1,
-               0,
-               static_cast<std::uint8_t>(Entries.size()),
-               static_cast<std::uint8_t>(Entries.size() >> 8)};
-    for (std::size_t k = 0; k < Entries.size(); ++k) {
-        b.insert(b.end(), {static_cast<std::uint8_t>(k), 0, 0, 0, 1, 0, 32, 0});
-        for (std::uint32_t v :
-             {static_cast<std::uint32_t>(Images[Entries[k]].size()), at[Entries[k]]})
-            for (int s : {0, 8, 16, 24}) b.push_back(static_cast<std::uint8_t>(v >> s));
-    }
-    for (const Bytes& i : Images) b.insert(b.end(), i.begin(), i.end());
-    return b;
-}
-
 // Reads a file in memory and counts the bytes asked for.
 struct TCountingFile {
     Bytes Data;
@@ -260,7 +238,7 @@ TEST(PictureSize, AnIconIsJudgedByTheImageItShowsReadingItsFileAboutOnce) {
     // chunks, 65,535 of them for 35 s. Entries sharing bytes are judged once.
     Bytes png = picturebytes::PngBlack(2000, 2000);
     for (int k = 0; k < 3000; ++k) picturebytes::InsertChunk(png, "tEXt", {});
-    TCountingFile f{IconOver({png}, std::vector<unsigned>(2000, 0))};
+    TCountingFile f{picturebytes::IconOf({png}, std::vector<unsigned>(2000, 0))};
     const tk::TPictureSize s = ReadPictureSize(f.Reader());
     EXPECT_EQ(s.Verdict, TPictureVerdict::Fits);
     EXPECT_STREQ(s.Format, "ICO");
@@ -276,12 +254,14 @@ TEST(PictureSize, AnIconIsJudgedByTheImageItShowsReadingItsFileAboutOnce) {
         TPictureVerdict Verdict;
         std::uint32_t Width;
     } cases[] = {
-        {"a large image in too few bytes", IconOver({honestSmall, dishonestLarge}, {0, 1}),
-         TPictureVerdict::Dishonest, 600},
-        {"a small image in too few bytes", IconOver({dishonestSmall, honestLarge}, {0, 1}),
-         TPictureVerdict::Fits, 48},
+        {"a large image in too few bytes",
+         picturebytes::IconOf({honestSmall, dishonestLarge}, {0, 1}), TPictureVerdict::Dishonest,
+         600},
+        {"a small image in too few bytes",
+         picturebytes::IconOf({dishonestSmall, honestLarge}, {0, 1}), TPictureVerdict::Fits, 48},
         {"a PNG too large among bitmaps",
-         IconOver({honestSmall, picturebytes::PngWithData(30000, 30000, Bytes(8))}, {0, 1, 0}),
+         picturebytes::IconOf({honestSmall, picturebytes::PngWithData(30000, 30000, Bytes(8))},
+                              {0, 1, 0}),
          TPictureVerdict::TooLarge, 30000},
     };
     for (const Case& c : cases) {
@@ -294,7 +274,7 @@ TEST(PictureSize, AnIconIsJudgedByTheImageItShowsReadingItsFileAboutOnce) {
 TEST(DecoderInput, AnIconReachesTheDecoderWithTheImageItShowsOnly) {
     // 65,535 entries over one PNG: the decoder opened every one.
     const Bytes png = picturebytes::PngBlack(256, 256);
-    const Bytes many = IconOver({png}, std::vector<unsigned>(65535, 0));
+    const Bytes many = picturebytes::IconOf({png}, std::vector<unsigned>(65535, 0));
     const Bytes given = Given(many);
     ASSERT_EQ(given.size(), 22 + png.size());
     EXPECT_EQ(given[4] | given[5] << 8, 1); // one entry
@@ -305,9 +285,10 @@ TEST(DecoderInput, AnIconReachesTheDecoderWithTheImageItShowsOnly) {
 
     // The largest image, the first of equals, wherever it lies; a cursor stays a cursor.
     const Bytes bitmap48 = IconDib(48, 48, 48 * 48 * 4);
-    Bytes mixed = IconOver({picturebytes::PngBlack(16, 16), bitmap48,
-                            picturebytes::PngBlack(32, 32), picturebytes::PngBlack(48, 48)},
-                           {2, 3, 0, 1});
+    Bytes mixed =
+        picturebytes::IconOf({picturebytes::PngBlack(16, 16), bitmap48,
+                              picturebytes::PngBlack(32, 32), picturebytes::PngBlack(48, 48)},
+                             {2, 3, 0, 1});
     mixed[2] = 2;
     const Bytes chosen = Given(mixed);
     ASSERT_EQ(chosen.size(), 22 + picturebytes::PngBlack(48, 48).size());
@@ -316,7 +297,7 @@ TEST(DecoderInput, AnIconReachesTheDecoderWithTheImageItShowsOnly) {
     EXPECT_EQ(Le32At(chosen, 18), 22u);
 
     // An image that claims more bytes than the file has goes as far as the file does.
-    Bytes cut = IconOver({bitmap48}, {0});
+    Bytes cut = picturebytes::IconOf({bitmap48}, {0});
     cut.resize(cut.size() - 100);
     const Bytes shortImage = Given(cut);
     EXPECT_EQ(Le32At(shortImage, 14), cut.size() - 22);
@@ -418,7 +399,8 @@ TEST(DecoderInput, OtherFormatsGoAsTheyAreAndEveryCutIsReadWithinItsBytes) {
     b.Left = 1;
     for (const Bytes& f :
          {png, picturebytes::Gif(4, 4, {a, b}),
-          IconOver({IconDib(16, 16, 1024), picturebytes::PngBlack(20, 20)}, {0, 1, 1})}) {
+          picturebytes::IconOf({IconDib(16, 16, 1024), picturebytes::PngBlack(20, 20)},
+                               {0, 1, 1})}) {
         for (std::size_t n = 0; n <= f.size(); n += 1 + n / 64) {
             const Bytes cut(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(n));
             EXPECT_LE(Given(cut).size(), n + 22) << n;

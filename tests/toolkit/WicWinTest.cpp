@@ -311,23 +311,6 @@ TEST(Wic, AGifIsShownAsFarAsItsFramesReach) {
     }
 }
 
-// An icon file of the images (each a whole image's bytes: a PNG file, or a bitmap with its
-// mask) whose directory has one entry per element of Entries, pointing at that image.
-Bytes IconOf(const std::vector<Bytes>& Images, const std::vector<unsigned>& Entries) {
-    std::vector<std::uint32_t> at;
-    std::uint32_t next = static_cast<std::uint32_t>(6 + 16 * Entries.size());
-    for (const Bytes& i : Images) at.push_back(next), next += static_cast<std::uint32_t>(i.size());
-    Bytes b;
-    Put16(b, 0), Put16(b, 1), Put16(b, static_cast<unsigned>(Entries.size()));
-    for (unsigned k : Entries) {
-        b.insert(b.end(), {0, 0, 0, 0});
-        Put16(b, 1), Put16(b, 32), Put32(b, static_cast<std::uint32_t>(Images[k].size()));
-        Put32(b, at[k]);
-    }
-    for (const Bytes& i : Images) b.insert(b.end(), i.begin(), i.end());
-    return b;
-}
-
 TEST(Wic, OnlyWhatThePictureShowsReachesTheDecoder) {
     const TFrame pic = Asymmetric();
     const TFrame opaque{3, 2, {Red, Blue, Green, Green, Blue, White}};
@@ -354,7 +337,7 @@ TEST(Wic, OnlyWhatThePictureShowsReachesTheDecoder) {
         TFrame Shown;
     } cases[] = {
         {"gif whose second frame is cut short", gif, opaque},
-        {"icon of 2000 entries", IconOf(images, entries), pic},
+        {"icon of 2000 entries", picturebytes::IconOf(images, entries), pic},
         {"png with large text chunks", png, pic},
     };
     testfolder::TTempDir dir;
