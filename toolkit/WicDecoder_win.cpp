@@ -137,7 +137,8 @@ tk::TPictureSize CheckDeclared(const tk::TPictureSize& Size) {
 }
 
 // A picture file opened once, or a block in memory: judged by its own headers, and read by its
-// decoder through the bounded bytes made for it (tk::TDecoderBytes), never by name again.
+// decoder through the bounded bytes made for it (tk::TDecoderBytes). Only a file that goes as it
+// is (a format not rewritten) is opened again by name, by the system.
 struct TPictureSource {
     sys::TFile File;
     const std::uint8_t* Memory = nullptr;
