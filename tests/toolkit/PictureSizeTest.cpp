@@ -296,6 +296,13 @@ TEST(DecoderInput, AnIconReachesTheDecoderWithTheImageItShowsOnly) {
     EXPECT_EQ(chosen[6], 1); // the entry of index 1
     EXPECT_EQ(Le32At(chosen, 18), 22u);
 
+    // A PNG image is bounded as a PNG file is.
+    Bytes withText = picturebytes::PngBlack(16, 16);
+    picturebytes::InsertChunk(withText, "zTXt", Bytes(9000, 1));
+    const Bytes bounded = Given(picturebytes::IconOf({withText}, {0}));
+    EXPECT_EQ(Le32At(bounded, 14), picturebytes::PngBlack(16, 16).size());
+    EXPECT_EQ(Bytes(bounded.begin() + 22, bounded.end()), picturebytes::PngBlack(16, 16));
+
     // An image that claims more bytes than the file has goes as far as the file does.
     Bytes cut = picturebytes::IconOf({bitmap48}, {0});
     cut.resize(cut.size() - 100);
