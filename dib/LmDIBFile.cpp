@@ -230,13 +230,18 @@ void TLmInternalDIB::LoadFromStream(TStream& Stream) {
             dataSize = L.ImageSize;
         } else if (rle) {
             // The same for run-length data, which state their own length in biSizeImage; data
-            // that state none run to the end of the file. What the file lacks is refused.
-            const std::int64_t stated = h.biSizeImage;
-            if (stated > 0 && dataSize < stated && Stream.Remaining() >= stated) {
-                dataSize = stated;
-            } else if (dataSize <= 0) {
-                if (stated > 0 || Stream.Remaining() <= 0) throw ELmDIBInvalidDIB(InvalidImageSize);
-                dataSize = Stream.Remaining();
+            // that state none run to the end of the file, whatever bfSize says short of it (a
+            // file size larger than the file still fails with the stream's error). What the
+            // file lacks is refused.
+            const std::int64_t stated = h.biSizeImage, rest = Stream.Remaining();
+            if (stated > 0) {
+                if (dataSize < stated && rest >= stated)
+                    dataSize = stated;
+                else if (dataSize <= 0)
+                    throw ELmDIBInvalidDIB(InvalidImageSize);
+            } else {
+                if (dataSize < rest) dataSize = rest;
+                if (dataSize <= 0) throw ELmDIBInvalidDIB(InvalidImageSize);
             }
             // Refused now, while it is a few bytes: unpacking it later would claim the picture.
             if (!tk::RleCanFill(static_cast<std::uint64_t>(dataSize), L.Width, L.Rows))

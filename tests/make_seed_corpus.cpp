@@ -22,14 +22,34 @@ int main(int argc, char** argv) {
     // The Exif reader's fuzzer: APP1 blocks in both byte orders, one with several tags. The
     // JPEG fuzzer: small files of each kind, turned by their Exif blocks.
     const bool exif = target.find("exif") != std::string::npos;
-    // The picture header reader: GIFs of one and two frames, honest and short PNGs.
-    if (target.find("picture_size") != std::string::npos) {
+    // The picture header reader and the bounded copy for the system's decoders: GIFs of one and
+    // two frames, honest and short PNGs, one with text chunks, an icon of a PNG and a bitmap.
+    if (target.find("picture_size") != std::string::npos ||
+        target.find("decoder_input") != std::string::npos) {
         picturebytes::TGifFrame a, b;
         a.Width = 3, a.Height = 2, a.Indices = {0, 1, 2, 3, 2, 1};
         b.Left = 2, b.Top = 1;
-        const std::vector<Bytes> files = {
-            picturebytes::Gif(60000, 11000, {b}), picturebytes::Gif(5, 4, {a, b}),
-            picturebytes::PngBlack(40, 30), picturebytes::PngWithData(16000, 16000, Bytes(64, 0))};
+        Bytes text = picturebytes::PngBlack(8, 8);
+        picturebytes::InsertChunk(text, "zTXt", Bytes(40, 1));
+        picturebytes::InsertChunk(text, "tEXt", {'a', 0, 'b'});
+        const Bytes png = picturebytes::PngBlack(4, 4);
+        Bytes icon = {0, 0, 1, 0, 2, 0};
+        const std::uint32_t bitmapAt = 6 + 32 + static_cast<std::uint32_t>(png.size());
+        for (std::uint32_t v :
+             {static_cast<std::uint32_t>(png.size()), 38u, 40u + 16u + 8u, bitmapAt}) {
+            if (icon.size() % 16 == 6) icon.insert(icon.end(), {4, 4, 0, 0, 1, 0, 32, 0});
+            for (int s : {0, 8, 16, 24}) icon.push_back(static_cast<std::uint8_t>(v >> s));
+        }
+        icon.insert(icon.end(), png.begin(), png.end());
+        Bytes bitmap(40 + 16 + 8, 0);
+        bitmap[0] = 40, bitmap[4] = 2, bitmap[8] = 4, bitmap[12] = 1, bitmap[14] = 32;
+        icon.insert(icon.end(), bitmap.begin(), bitmap.end());
+        const std::vector<Bytes> files = {picturebytes::Gif(60000, 11000, {b}),
+                                          picturebytes::Gif(5, 4, {a, b}),
+                                          picturebytes::PngBlack(40, 30),
+                                          picturebytes::PngWithData(16000, 16000, Bytes(64, 0)),
+                                          text,
+                                          icon};
         int n = 0;
         for (const Bytes& f : files) {
             const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n++);

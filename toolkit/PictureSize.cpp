@@ -77,13 +77,17 @@ TPictureSize Verdict(const char* Format, TPictureVerdict V, std::uint32_t W, std
 // Deflate gives at most 1032 bytes for one (258 bytes per length code of at least 2 bits).
 constexpr std::uint64_t InflateRatio = 1032;
 
-TPictureSize Png(TSource& S) {
-    std::uint8_t h[29];
-    if (!S.At(0, h, sizeof h) || Be32(h + 8) != 13 || std::memcmp(h + 12, "IHDR", 4) != 0)
+constexpr std::uint32_t Largest = 0x7FFFFFFF; // PNG's own limit of sizes and chunk lengths
+constexpr std::size_t PngHeadBytes = 29;      // signature, IHDR's length, type and data
+
+// A PNG's IHDR from its first 29 bytes: Fits with the bytes of one unfiltered row, TooLarge, or
+// Unknown for a header that is not one.
+TPictureSize PngHeader(const std::uint8_t* h, std::uint64_t& RowBytes) {
+    if (std::memcmp(h, PngSignature, 8) != 0 || Be32(h + 8) != 13 ||
+        std::memcmp(h + 12, "IHDR", 4) != 0)
         return {};
     const std::uint32_t w = Be32(h + 16), ht = Be32(h + 20);
     const unsigned depth = h[24], colour = h[25];
-    constexpr std::uint32_t Largest = 0x7FFFFFFF; // the format's own limit
     if (w == 0 || ht == 0 || w > Largest || ht > Largest) return {};
     if (std::uint64_t{w} * ht > MaxPicturePixels)
         return Verdict("PNG", TPictureVerdict::TooLarge, w, ht);
@@ -108,9 +112,19 @@ TPictureSize Png(TSource& S) {
         return {};
     }
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return {};
+    RowBytes = (std::uint64_t{w} * channels * depth + 7) / 8;
+    return Verdict("PNG", TPictureVerdict::Fits, w, ht);
+}
+
+TPictureSize Png(TSource& S) {
+    std::uint8_t h[PngHeadBytes];
+    std::uint64_t rowBytes = 0;
+    if (!S.At(0, h, sizeof h)) return {};
+    const TPictureSize head = PngHeader(h, rowBytes);
+    if (head.Verdict != TPictureVerdict::Fits) return head;
+    const std::uint32_t w = head.Width, ht = head.Height;
     // The fewest bytes the compressed rows unpack to, filter bytes left out (interlaced rows
     // only add to it), and so the fewest compressed bytes that can hold them.
-    const std::uint64_t rowBytes = (std::uint64_t{w} * channels * depth + 7) / 8;
     const std::uint64_t needed = rowBytes * ht / InflateRatio;
     std::uint64_t idat = 0;
     for (std::uint64_t pos = 8;;) {
@@ -196,51 +210,92 @@ TPictureSize Gif(TSource& S) {
     return r;
 }
 
-// Icon and cursor files: every image, since the decoder opens each to find the largest. An image
-// is a PNG file or a bitmap whose height counts the colour rows and the mask rows.
-TPictureSize Ico(const TReadAt& Read, TSource& S) {
-    std::uint8_t h[6];
-    if (!S.At(0, h, sizeof h)) return {};
-    const unsigned count = Le16(h + 4);
-    TPictureSize r = Verdict("ICO", TPictureVerdict::Unknown, 0, 0);
-    for (unsigned k = 0; k < count; ++k) {
-        std::uint8_t e[16];
-        if (!S.At(6 + 16 * std::uint64_t{k}, e, sizeof e)) break;
-        const std::uint32_t bytes = Le32(e + 8), offset = Le32(e + 12);
-        TSource image(Read, offset, bytes);
-        std::uint8_t head[16];
-        if (!image.At(0, head, sizeof head)) continue; // the decoder fails on it by itself
-        if (std::memcmp(head, PngSignature, 8) == 0) {
-            TPictureSize p = Png(image);
-            if (p.Verdict == TPictureVerdict::TooLarge || p.Verdict == TPictureVerdict::Dishonest) {
-                p.Format = "ICO";
-                return p;
-            }
-            if (p.Verdict == TPictureVerdict::Fits) r.Verdict = TPictureVerdict::Fits;
-            continue;
-        }
-        const std::uint32_t headerSize = Le32(head);
-        if (headerSize < BmpInfoHeaderSize) continue;
-        const std::int64_t w = static_cast<std::int32_t>(Le32(head + 4));
-        const std::int64_t rows =
-            std::abs(std::int64_t{static_cast<std::int32_t>(Le32(head + 8))}) / 2;
-        const unsigned bits = Le16(head + 14);
-        if (w <= 0 || rows == 0 || bits == 0 || bits > 32) continue;
-        const auto size32 = [](std::int64_t v) {
-            return static_cast<std::uint32_t>(std::min<std::int64_t>(v, 0xFFFFFFFF));
-        };
-        const std::uint64_t pixels =
-            static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(rows);
-        if (pixels > MaxPicturePixels)
-            return Verdict("ICO", TPictureVerdict::TooLarge, size32(w), size32(rows));
-        // The colour rows at least must be in the image's bytes.
-        if (static_cast<std::uint64_t>(RowStride(w, static_cast<int>(bits))) *
-                static_cast<std::uint64_t>(rows) >
-            bytes)
-            return Verdict("ICO", TPictureVerdict::Dishonest, size32(w), size32(rows));
-        r.Verdict = TPictureVerdict::Fits;
+// One entry of an icon or cursor file's directory. An image is a PNG file or a bitmap whose
+// height counts the colour rows and the mask rows.
+struct TIconEntry {
+    unsigned Index = 0;
+    std::uint64_t Offset = 0, Bytes = 0;
+    std::uint8_t Directory[16] = {};
+    bool Png = false;
+    std::uint64_t Pixels = 0;            // what its own header declares
+    std::uint32_t Width = 0, Height = 0; // the same, cut to 32 bits for a message
+};
+
+// The entry an icon file shows: the image whose own header declares the most pixels, the first
+// of equals, as the decoder would find it by opening each. Each entry is judged by its header
+// alone, and entries that share their bytes once: the directory is read in the order of the
+// images' places, so that the whole walk reads the file about once. False when no entry has a
+// header that reads.
+bool BestIconEntry(TSource& S, unsigned Count, TIconEntry& Best) {
+    std::vector<TIconEntry> entries;
+    entries.reserve(Count);
+    for (unsigned k = 0; k < Count; ++k) {
+        TIconEntry e;
+        if (!S.At(6 + 16 * std::uint64_t{k}, e.Directory, sizeof e.Directory)) break;
+        e.Index = k;
+        e.Bytes = Le32(e.Directory + 8);
+        e.Offset = Le32(e.Directory + 12);
+        entries.push_back(e);
     }
-    return r.Verdict == TPictureVerdict::Unknown ? TPictureSize{} : r;
+    std::sort(entries.begin(), entries.end(), [](const TIconEntry& a, const TIconEntry& b) {
+        return a.Offset != b.Offset ? a.Offset < b.Offset : a.Index < b.Index;
+    });
+    bool found = false;
+    std::uint8_t head[PngHeadBytes];
+    std::size_t have = 0; // of head, for the entries at one place
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        TIconEntry& e = entries[k];
+        if (k == 0 || e.Offset != entries[k - 1].Offset) {
+            have = S.At(e.Offset, head, PngHeadBytes) ? PngHeadBytes
+                   : S.At(e.Offset, head, 16)         ? 16
+                                                      : 0;
+        }
+        const std::size_t usable = static_cast<std::size_t>(std::min<std::uint64_t>(have, e.Bytes));
+        if (usable >= 8 && std::memcmp(head, PngSignature, 8) == 0) {
+            std::uint64_t rowBytes = 0;
+            if (usable < PngHeadBytes) continue;
+            const TPictureSize p = PngHeader(head, rowBytes);
+            if (p.Verdict == TPictureVerdict::Unknown) continue;
+            e.Png = true;
+            e.Width = p.Width, e.Height = p.Height;
+            e.Pixels = std::uint64_t{p.Width} * p.Height;
+        } else {
+            if (usable < 16 || Le32(head) < BmpInfoHeaderSize) continue;
+            const std::int64_t w = static_cast<std::int32_t>(Le32(head + 4));
+            const std::int64_t rows =
+                std::abs(std::int64_t{static_cast<std::int32_t>(Le32(head + 8))}) / 2;
+            const unsigned bits = Le16(head + 14);
+            if (w <= 0 || rows == 0 || bits == 0 || bits > 32) continue;
+            const auto size32 = [](std::int64_t v) {
+                return static_cast<std::uint32_t>(std::min<std::int64_t>(v, 0xFFFFFFFF));
+            };
+            e.Width = size32(w), e.Height = size32(rows);
+            e.Pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(rows);
+        }
+        if (!found || e.Pixels > Best.Pixels || (e.Pixels == Best.Pixels && e.Index < Best.Index))
+            Best = e, found = true;
+    }
+    return found;
+}
+
+TPictureSize Ico(const TReadAt& Read, TSource& S, const TIconEntry& Best) {
+    if (Best.Png) {
+        TSource image(Read, Best.Offset, Best.Bytes);
+        TPictureSize p = Png(image);
+        if (p.Verdict == TPictureVerdict::Unknown) return {};
+        p.Format = "ICO";
+        return p;
+    }
+    std::uint8_t head[16];
+    if (!S.At(Best.Offset, head, sizeof head)) return {};
+    if (Best.Pixels > MaxPicturePixels)
+        return Verdict("ICO", TPictureVerdict::TooLarge, Best.Width, Best.Height);
+    // The colour rows at least must be in the image's bytes.
+    const unsigned bits = Le16(head + 14);
+    if (static_cast<std::uint64_t>(RowStride(Best.Width, static_cast<int>(bits))) * Best.Height >
+        Best.Bytes)
+        return Verdict("ICO", TPictureVerdict::Dishonest, Best.Width, Best.Height);
+    return Verdict("ICO", TPictureVerdict::Fits, Best.Width, Best.Height);
 }
 
 // TIFF: the first image's width and length, which the decoder shows.
@@ -275,20 +330,238 @@ std::string Grouped(std::uint64_t V) {
     return s;
 }
 
+enum class TKind { Other, Png, Gif, Ico, TiffLittle, TiffBig };
+
+TKind Sniff(TSource& S) {
+    std::uint8_t m[8];
+    if (!S.At(0, m, sizeof m)) return TKind::Other;
+    if (std::memcmp(m, PngSignature, 8) == 0) return TKind::Png;
+    if (std::memcmp(m, "GIF87a", 6) == 0 || std::memcmp(m, "GIF89a", 6) == 0) return TKind::Gif;
+    if (Le16(m) == 0 && (Le16(m + 2) == 1 || Le16(m + 2) == 2) && Le16(m + 4) != 0)
+        return TKind::Ico;
+    if (std::memcmp(m, "II*\0", 4) == 0) return TKind::TiffLittle;
+    if (std::memcmp(m, "MM\0*", 4) == 0) return TKind::TiffBig;
+    return TKind::Other;
+}
+
+unsigned IconCount(TSource& S) {
+    std::uint8_t h[6];
+    return S.At(0, h, sizeof h) ? Le16(h + 4) : 0;
+}
+
+TPictureSize Judge(const TReadAt& Read, TSource& S, TKind Kind) {
+    switch (Kind) {
+    case TKind::Png:
+        return Png(S);
+    case TKind::Gif:
+        return Gif(S);
+    case TKind::Ico: {
+        TIconEntry best;
+        return BestIconEntry(S, IconCount(S), best) ? Ico(Read, S, best) : TPictureSize{};
+    }
+    case TKind::TiffLittle:
+        return Tiff(S, false);
+    case TKind::TiffBig:
+        return Tiff(S, true);
+    default:
+        return {};
+    }
+}
+
+bool TextOrProfile(const std::uint8_t* Type) {
+    for (const char* t : {"tEXt", "zTXt", "iTXt", "iCCP"})
+        if (std::memcmp(Type, t, 4) == 0) return true;
+    return false;
+}
+
+// The PNG of Size bytes at Base of the file (S reads it from its start) as the decoder gets it:
+// its chunks in their order up to IEND, without the text and profile chunks beyond the bounds.
+// From a chunk that is cut or damaged on, the rest goes as it is: the decoder judges it.
+void PngBytes(TSource& S, std::uint64_t Base, std::uint64_t Size, TDecoderBytes& Out) {
+    Out.AddFile(Base, std::min<std::uint64_t>(8, Size));
+    std::uint64_t textBytes = 0;
+    for (std::uint64_t pos = 8; pos < Size;) {
+        std::uint8_t c[8];
+        const std::uint64_t length = S.At(pos, c, sizeof c) ? Be32(c) : Largest + std::uint64_t{1};
+        if (length > Largest || 12 + length > Size - pos) {
+            Out.AddFile(Base + pos, Size - pos);
+            return;
+        }
+        const std::uint64_t chunk = 12 + length;
+        if (!TextOrProfile(c + 4)) {
+            Out.AddFile(Base + pos, chunk);
+        } else if (length <= MaxPngTextChunk && textBytes + chunk <= MaxPngTextBytes) {
+            textBytes += chunk;
+            Out.AddFile(Base + pos, chunk);
+        }
+        pos += chunk;
+        if (std::memcmp(c + 4, "IEND", 4) == 0) return;
+    }
+}
+
+// A GIF as the decoder gets it: everything up to the end of its first image, and a trailer.
+// False when the first image cannot be followed to its end; the file then goes as it is.
+bool GifBytes(TSource& S, TDecoderBytes& Out) {
+    std::uint8_t h[13];
+    if (!S.At(0, h, sizeof h)) return false;
+    std::uint64_t pos = 13;
+    if (h[10] & 0x80) pos += 3u << ((h[10] & 7) + 1);
+    for (;;) {
+        std::uint8_t b;
+        if (!S.Byte(pos++, b)) return false;
+        std::uint64_t ignored = 0;
+        if (b == 0x21) {
+            if (!SkipSubBlocks(S, ++pos, ignored)) return false;
+            continue;
+        }
+        if (b != 0x2C) return false;
+        std::uint8_t d[9];
+        if (!S.At(pos, d, sizeof d)) return false;
+        pos += sizeof d;
+        if (d[8] & 0x80) pos += 3u << ((d[8] & 7) + 1);
+        ++pos; // the LZW code size
+        if (!SkipSubBlocks(S, pos, ignored)) return false;
+        Out.AddFile(0, pos);
+        const std::uint8_t trailer = 0x3B;
+        Out.AddOwn(&trailer, 1);
+        return true;
+    }
+}
+
+// An icon file as the decoder gets it: a directory of the one entry shown, then its image (a
+// PNG one bounded as a PNG file is).
+void IcoBytes(const TReadAt& Read, TSource& S, std::uint64_t FileSize, const TIconEntry& Entry,
+              TDecoderBytes& Out) {
+    const std::uint64_t offset = std::min(Entry.Offset, FileSize);
+    const std::uint64_t bytes = std::min(Entry.Bytes, FileSize - offset);
+    TDecoderBytes image;
+    if (Entry.Png) {
+        TSource png(Read, offset, bytes);
+        PngBytes(png, offset, bytes, image);
+    } else {
+        image.AddFile(offset, bytes);
+    }
+    std::uint8_t head[6 + 16] = {};
+    S.At(0, head, 4); // reserved and type, as the file has them
+    head[4] = 1;
+    std::memcpy(head + 6, Entry.Directory, 16);
+    const std::uint64_t size = image.Size(), at = sizeof head;
+    for (int k = 0; k < 4; ++k) {
+        head[6 + 8 + k] = static_cast<std::uint8_t>(size >> 8 * k);
+        head[6 + 12 + k] = static_cast<std::uint8_t>(at >> 8 * k);
+    }
+    Out.AddOwn(head, sizeof head);
+    Out.Append(image);
+}
+
 } // namespace
+
+TDecoderBytes TDecoderBytes::WholeFile(std::uint64_t FileSize) {
+    TDecoderBytes b;
+    b.AddFile(0, FileSize);
+    b.FWhole = true;
+    return b;
+}
+
+void TDecoderBytes::AddFile(std::uint64_t Offset, std::uint64_t Size) {
+    if (Size == 0) return;
+    FWhole = false;
+    if (!FPieces.empty() && !FPieces.back().Own &&
+        FPieces.back().From + FPieces.back().Size == Offset) {
+        FPieces.back().Size += Size;
+    } else {
+        FPieces.push_back({FSize, Offset, Size, false});
+    }
+    FSize += Size;
+}
+
+void TDecoderBytes::AddOwn(const void* Data, std::size_t Size) {
+    if (Size == 0) return;
+    FWhole = false;
+    if (!FPieces.empty() && FPieces.back().Own) {
+        FPieces.back().Size += Size;
+    } else {
+        FPieces.push_back({FSize, FOwn.size(), Size, true});
+    }
+    const auto* p = static_cast<const std::uint8_t*>(Data);
+    FOwn.insert(FOwn.end(), p, p + Size);
+    FSize += Size;
+}
+
+void TDecoderBytes::Append(const TDecoderBytes& Other) {
+    for (const TPiece& p : Other.FPieces) {
+        if (p.Own)
+            AddOwn(Other.FOwn.data() + p.From, static_cast<std::size_t>(p.Size));
+        else
+            AddFile(p.From, p.Size);
+    }
+}
+
+std::size_t TDecoderBytes::Read(const TReadAt& File, std::uint64_t Offset, void* Buffer,
+                                std::size_t Count) const {
+    auto* out = static_cast<std::uint8_t*>(Buffer);
+    std::size_t done = 0;
+    // The piece that holds Offset: the last that starts at or before it.
+    auto it = std::upper_bound(FPieces.begin(), FPieces.end(), Offset,
+                               [](std::uint64_t At, const TPiece& P) { return At < P.Start; });
+    if (it == FPieces.begin()) return 0;
+    for (--it; it != FPieces.end() && done < Count; ++it) {
+        const std::uint64_t at = Offset + done;
+        if (at < it->Start || at - it->Start >= it->Size) break;
+        const std::uint64_t into = at - it->Start;
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(Count - done, it->Size - into));
+        if (it->Own) {
+            std::memcpy(out + done, FOwn.data() + it->From + into, n);
+            done += n;
+        } else {
+            const std::size_t got = File ? File(it->From + into, out + done, n) : 0;
+            done += std::min(got, n);
+            if (got < n) break; // the file ended early: it changed, or lied about its size
+        }
+    }
+    return done;
+}
 
 TPictureSize ReadPictureSize(const TReadAt& Read) {
     if (!Read) return {};
     TSource s(Read);
-    std::uint8_t m[8];
-    if (!s.At(0, m, sizeof m)) return {};
-    if (std::memcmp(m, PngSignature, 8) == 0) return Png(s);
-    if (std::memcmp(m, "GIF87a", 6) == 0 || std::memcmp(m, "GIF89a", 6) == 0) return Gif(s);
-    if (Le16(m) == 0 && (Le16(m + 2) == 1 || Le16(m + 2) == 2) && Le16(m + 4) != 0)
-        return Ico(Read, s);
-    if (std::memcmp(m, "II*\0", 4) == 0) return Tiff(s, false);
-    if (std::memcmp(m, "MM\0*", 4) == 0) return Tiff(s, true);
-    return {};
+    return Judge(Read, s, Sniff(s));
+}
+
+TDecoderInput ReadDecoderInput(const TReadAt& Read, std::uint64_t FileSize) {
+    TDecoderInput r;
+    r.Bytes = TDecoderBytes::WholeFile(FileSize);
+    if (!Read) return r;
+    TSource s(Read, 0, FileSize);
+    const TKind kind = Sniff(s);
+    TIconEntry best;
+    const bool icon = kind == TKind::Ico && BestIconEntry(s, IconCount(s), best);
+    r.Size = icon ? Ico(Read, s, best) : Judge(Read, s, kind);
+    if (r.Size.Verdict == TPictureVerdict::TooLarge || r.Size.Verdict == TPictureVerdict::Dishonest)
+        return r; // refused: nothing reaches the decoder
+    TDecoderBytes bounded;
+    switch (kind) {
+    case TKind::Png:
+        PngBytes(s, 0, FileSize, bounded);
+        break;
+    case TKind::Gif:
+        if (!GifBytes(s, bounded)) return r;
+        break;
+    case TKind::Ico: {
+        // With no image that reads, the first entry still goes alone: never every one.
+        if (!icon) {
+            if (!s.At(6, best.Directory, sizeof best.Directory)) return r;
+            best.Bytes = Le32(best.Directory + 8), best.Offset = Le32(best.Directory + 12);
+        }
+        IcoBytes(Read, s, FileSize, best, bounded);
+        break;
+    }
+    default:
+        return r;
+    }
+    r.Bytes = std::move(bounded);
+    return r;
 }
 
 TPictureSize ReadPictureSize(const void* Data, std::size_t Count) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tk {
 
@@ -34,9 +35,56 @@ struct TPictureSize {
     std::uint32_t CanvasWidth = 0, CanvasHeight = 0;
 };
 
+// An icon file is judged by the image it shows, its largest (the first of equals): the others
+// never reach the decoder (see TDecoderBytes).
 TPictureSize ReadPictureSize(const TReadAt& Read);
 // The same over bytes in memory.
 TPictureSize ReadPictureSize(const void* Data, std::size_t Count);
+
+// A PNG's text (tEXt, zTXt, iTXt) and profile (iCCP) chunks of more data than this, and any once
+// this many bytes of them (chunk frames included) have been kept, never reach the decoder:
+// compressed ones can inflate a thousandfold, and none changes a pixel of what is shown.
+inline constexpr std::uint32_t MaxPngTextChunk = 8 * 1024;
+inline constexpr std::uint64_t MaxPngTextBytes = 32 * 1024;
+
+// The bytes a system decoder is given in place of a file: the file as it is, or a copy bounded
+// by what the picture shows, made of runs of the file and a few bytes of our own. An icon file
+// keeps one entry, the image it shows; a GIF its first frame, with what comes before it, and a
+// trailer; a PNG every chunk but the text and profile chunks above. The walk that makes it is
+// bounded by the file's size.
+class TDecoderBytes {
+public:
+    static TDecoderBytes WholeFile(std::uint64_t FileSize);
+    std::uint64_t Size() const { return FSize; }
+    // The file's own bytes, unchanged.
+    bool Whole() const { return FWhole; }
+    // Up to Count bytes at Offset, taken from File where they are the file's; fewer at the end.
+    std::size_t Read(const TReadAt& File, std::uint64_t Offset, void* Buffer,
+                     std::size_t Count) const;
+
+    void AddFile(std::uint64_t Offset, std::uint64_t Size);
+    void AddOwn(const void* Data, std::size_t Size);
+    void Append(const TDecoderBytes& Other);
+
+private:
+    struct TPiece {
+        std::uint64_t Start; // where it begins in these bytes
+        std::uint64_t From;  // where it comes from: the file, or FOwn
+        std::uint64_t Size;
+        bool Own;
+    };
+    std::vector<TPiece> FPieces;
+    std::vector<std::uint8_t> FOwn;
+    std::uint64_t FSize = 0;
+    bool FWhole = false;
+};
+
+struct TDecoderInput {
+    TPictureSize Size;   // as ReadPictureSize judges the file
+    TDecoderBytes Bytes; // what the decoder is given
+};
+// The file (FileSize bytes, read through Read) judged, and the bytes to give the decoder.
+TDecoderInput ReadDecoderInput(const TReadAt& Read, std::uint64_t FileSize);
 
 // The message for a refused picture: "Picture too large: 60000 x 11000 pixels (PNG)".
 std::string PictureSizeError(const TPictureSize& Size);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cwctype>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -115,24 +117,6 @@ TPlacement PlacementOf(IWICBitmapDecoder* Decoder, IWICBitmapFrameDecode* Frame,
     return {w, h, left, top};
 }
 
-// The frame to show: the first, except in an icon file, whose frames are one picture in several
-// sizes and whose first is often the smallest; there the largest.
-UINT IconFrame(IWICBitmapDecoder* Decoder, UINT Frames) {
-    GUID container{};
-    if (FAILED(Decoder->GetContainerFormat(&container)) ||
-        !IsEqualGUID(container, GUID_ContainerFormatIco))
-        return 0;
-    UINT best = 0;
-    std::uint64_t bestArea = 0;
-    for (UINT k = 0; k < Frames; ++k) {
-        TComRef<IWICBitmapFrameDecode> frame;
-        UINT w = 0, h = 0;
-        if (FAILED(Decoder->GetFrame(k, frame.Put())) || FAILED(frame->GetSize(&w, &h))) continue;
-        if (std::uint64_t{w} * h > bestArea) best = k, bestArea = std::uint64_t{w} * h;
-    }
-    return best;
-}
-
 // Refuses a picture of more pixels than we read, whatever format the decoder found.
 void CheckPixels(UINT Width, UINT Height) {
     if (std::uint64_t{Width} * Height > tk::MaxPicturePixels) {
@@ -152,17 +136,156 @@ tk::TPictureSize CheckDeclared(const tk::TPictureSize& Size) {
     return Size;
 }
 
-tk::TPictureSize CheckDeclared(const std::string& FileName) {
-    sys::TFile file;
-    if (FileName.empty() || !file.Open(FileName, sys::TFile::Mode::Read)) return {};
-    const tk::TReadAt read = [&file](std::uint64_t Offset, void* Buffer, std::size_t Count) {
+// A picture file opened once, or a block in memory: judged by its own headers, and read by its
+// decoder through the bounded bytes made for it (tk::TDecoderBytes). Only a file that goes as it
+// is (a format not rewritten) is opened again by name, by the system.
+struct TPictureSource {
+    sys::TFile File;
+    const std::uint8_t* Memory = nullptr;
+    std::uint64_t Size = 0;
+    tk::TDecoderInput Input;
+
+    std::size_t ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Count) {
+        if (Offset >= Size) return 0;
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(Count, Size - Offset));
+        if (Memory) {
+            std::memcpy(Buffer, Memory + Offset, n);
+            return n;
+        }
         if (Offset > static_cast<std::uint64_t>(INT64_MAX) ||
-            file.Seek(static_cast<std::int64_t>(Offset), 0) < 0)
-            return std::size_t{0};
-        const std::int64_t n = file.Read(Buffer, static_cast<std::int64_t>(Count));
-        return n > 0 ? static_cast<std::size_t>(n) : std::size_t{0};
+            File.Seek(static_cast<std::int64_t>(Offset), 0) < 0)
+            return 0;
+        const std::int64_t got = File.Read(Buffer, static_cast<std::int64_t>(n));
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    const tk::TReadAt Reader = [this](std::uint64_t Offset, void* Buffer, std::size_t Count) {
+        return ReadAt(Offset, Buffer, Count);
     };
-    return CheckDeclared(tk::ReadPictureSize(read));
+    void Prepare() { CheckDeclared((Input = tk::ReadDecoderInput(Reader, Size)).Size); }
+};
+
+// The decoder's bytes as a read-only stream. Clones share the source and keep positions of
+// their own; everything runs on the thread that decodes.
+class TDecoderStream final : public IStream {
+public:
+    explicit TDecoderStream(std::shared_ptr<TPictureSource> Source, std::uint64_t Position = 0)
+        : FSource(std::move(Source)), FPosition(Position) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Id, void** Out) override {
+        if (!Out) return E_POINTER;
+        if (IsEqualIID(Id, IID_IUnknown) || IsEqualIID(Id, IID_ISequentialStream) ||
+            IsEqualIID(Id, IID_IStream)) {
+            *Out = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *Out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&FReferences); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = InterlockedDecrement(&FReferences);
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE Read(void* Buffer, ULONG Count, ULONG* Done) override {
+        if (!Buffer && Count != 0) return STG_E_INVALIDPOINTER;
+        const std::size_t n = FSource->Input.Bytes.Read(FSource->Reader, FPosition, Buffer, Count);
+        FPosition += n;
+        if (Done) *Done = static_cast<ULONG>(n);
+        return n == Count ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG* Done) override {
+        if (Done) *Done = 0;
+        return STG_E_ACCESSDENIED;
+    }
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER Move, DWORD Origin,
+                                   ULARGE_INTEGER* Position) override {
+        const std::int64_t base = Origin == STREAM_SEEK_SET   ? 0
+                                  : Origin == STREAM_SEEK_CUR ? static_cast<std::int64_t>(FPosition)
+                                  : Origin == STREAM_SEEK_END
+                                      ? static_cast<std::int64_t>(FSource->Input.Bytes.Size())
+                                      : -1;
+        if (base < 0) return STG_E_INVALIDFUNCTION;
+        const std::int64_t move = Move.QuadPart;
+        if (move < -base || (move > 0 && move > INT64_MAX - base)) return STG_E_INVALIDFUNCTION;
+        FPosition = static_cast<std::uint64_t>(base + move);
+        if (Position) Position->QuadPart = FPosition;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
+                                     ULARGE_INTEGER*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+        return STG_E_INVALIDFUNCTION;
+    }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+        return STG_E_INVALIDFUNCTION;
+    }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* Stat, DWORD) override {
+        if (!Stat) return STG_E_INVALIDPOINTER;
+        *Stat = {};
+        Stat->type = STGTY_STREAM;
+        Stat->cbSize.QuadPart = FSource->Input.Bytes.Size();
+        Stat->grfMode = STGM_READ;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IStream** Out) override {
+        if (!Out) return STG_E_INVALIDPOINTER;
+        *Out = new TDecoderStream(FSource, FPosition);
+        return S_OK;
+    }
+
+private:
+    ~TDecoderStream() = default;
+    std::shared_ptr<TPictureSource> FSource;
+    std::uint64_t FPosition;
+    LONG FReferences = 1;
+};
+
+// The file opened and judged; null when it cannot be opened.
+std::shared_ptr<TPictureSource> OpenPicture(const std::string& FileName) {
+    auto source = std::make_shared<TPictureSource>();
+    if (FileName.empty() || !source->File.Open(FileName, sys::TFile::Mode::Read)) return nullptr;
+    const std::int64_t end = source->File.Seek(0, 2);
+    if (end < 0) return nullptr;
+    source->Size = static_cast<std::uint64_t>(end);
+    source->Prepare();
+    return source;
+}
+
+// A decoder for the picture: over the bounded bytes made for it, or, where they are the file's
+// own, over the file by name (or the block in memory) as the system reads any file.
+bool CreateDecoder(const std::string& FileName, const std::shared_ptr<TPictureSource>& Source,
+                   TComRef<IWICImagingFactory>& Factory, TComRef<IWICBitmapDecoder>& Decoder) {
+    if (!MakeFactory(Factory)) return false;
+    if (!Source->Input.Bytes.Whole()) {
+        TComRef<IStream> stream;
+        *stream.Put() = new TDecoderStream(Source);
+        return SUCCEEDED(Factory->CreateDecoderFromStream(
+            stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, Decoder.Put()));
+    }
+    if (Source->Memory) {
+        TComRef<IWICStream> stream;
+        // The stream only reads the block, whatever its signature says.
+        if (FAILED(Factory->CreateStream(stream.Put())) ||
+            FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(Source->Memory),
+                                                static_cast<DWORD>(Source->Size))))
+            return false;
+        return SUCCEEDED(Factory->CreateDecoderFromStream(
+            stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, Decoder.Put()));
+    }
+    Source->File.Close();
+    const std::wstring name = sys::FileNameToWide(FileName);
+    return !name.empty() &&
+           SUCCEEDED(Factory->CreateDecoderFromFilename(
+               name.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand, Decoder.Put()));
 }
 
 // The chosen frame of the decoder into the buffer that Allocate gives for the picture's size.
@@ -173,8 +296,9 @@ bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder,
                  const TWicAllocate& Allocate) {
     UINT frames = 0;
     if (FAILED(Decoder->GetFrameCount(&frames)) || frames == 0) return false;
+    // The first frame: an icon file reaches the decoder with the one image it shows.
     TComRef<IWICBitmapFrameDecode> frame;
-    if (FAILED(Decoder->GetFrame(IconFrame(Decoder, frames), frame.Put()))) return false;
+    if (FAILED(Decoder->GetFrame(0, frame.Put()))) return false;
     UINT frameWidth = 0, frameHeight = 0;
     if (FAILED(frame->GetSize(&frameWidth, &frameHeight)) || frameWidth == 0 || frameHeight == 0)
         return false;
@@ -266,16 +390,6 @@ bool DecodeFrame(IWICImagingFactory* Factory, IWICBitmapDecoder* Decoder,
     return true;
 }
 
-// A decoder for the file, or none.
-bool OpenFile(const std::string& FileName, TComRef<IWICImagingFactory>& Factory,
-              TComRef<IWICBitmapDecoder>& Decoder) {
-    if (FileName.empty()) return false;
-    const std::wstring name = sys::FileNameToWide(FileName);
-    if (name.empty() || !MakeFactory(Factory)) return false;
-    return SUCCEEDED(Factory->CreateDecoderFromFilename(
-        name.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand, Decoder.Put()));
-}
-
 // One pattern of a decoder's extension list, or nothing for an entry that could break a filter
 // ("|" separates its fields, ";" its patterns).
 std::wstring PatternOf(std::wstring Ext) {
@@ -298,42 +412,38 @@ std::wstring LowerAscii(std::wstring S) {
 
 bool WicLoadFromFile(const std::string& FileName, TBitmap* Bitmap, COLORREF Background) {
     if (!Bitmap) return false;
-    const tk::TPictureSize declared = CheckDeclared(FileName);
+    const auto source = OpenPicture(FileName);
+    if (!source) return false;
     TComApartment apartment;
     TComRef<IWICImagingFactory> factory;
     TComRef<IWICBitmapDecoder> decoder;
-    return OpenFile(FileName, factory, decoder) &&
-           DecodeFrame(factory.Get(), decoder.Get(), declared, Bitmap, Background);
+    return CreateDecoder(FileName, source, factory, decoder) &&
+           DecodeFrame(factory.Get(), decoder.Get(), source->Input.Size, Bitmap, Background);
 }
 
 bool WicDecodeFile(const std::string& FileName, COLORREF Background, const TWicAllocate& Allocate) {
     if (!Allocate) return false;
-    const tk::TPictureSize declared = CheckDeclared(FileName);
+    const auto source = OpenPicture(FileName);
+    if (!source) return false;
     TComApartment apartment;
     TComRef<IWICImagingFactory> factory;
     TComRef<IWICBitmapDecoder> decoder;
-    return OpenFile(FileName, factory, decoder) &&
-           DecodeFrame(factory.Get(), decoder.Get(), declared, Background, Allocate);
+    return CreateDecoder(FileName, source, factory, decoder) &&
+           DecodeFrame(factory.Get(), decoder.Get(), source->Input.Size, Background, Allocate);
 }
 
 bool WicLoadFromMemory(const void* Data, std::size_t Count, TBitmap* Bitmap, COLORREF Background) {
     const std::uint64_t count = Count; // a stream over memory holds at most 32 bits of bytes
     if (!Bitmap || !Data || count == 0 || count > MAXDWORD) return false;
-    const tk::TPictureSize declared = CheckDeclared(tk::ReadPictureSize(Data, Count));
+    const auto source = std::make_shared<TPictureSource>();
+    source->Memory = static_cast<const std::uint8_t*>(Data);
+    source->Size = count;
+    source->Prepare();
     TComApartment apartment;
     TComRef<IWICImagingFactory> factory;
-    if (!MakeFactory(factory)) return false;
-    TComRef<IWICStream> stream;
-    // The stream only reads the block, whatever its signature says.
-    if (FAILED(factory->CreateStream(stream.Put())) ||
-        FAILED(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(Data)),
-                                            static_cast<DWORD>(Count))))
-        return false;
     TComRef<IWICBitmapDecoder> decoder;
-    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr,
-                                                WICDecodeMetadataCacheOnDemand, decoder.Put())))
-        return false;
-    return DecodeFrame(factory.Get(), decoder.Get(), declared, Bitmap, Background);
+    return CreateDecoder({}, source, factory, decoder) &&
+           DecodeFrame(factory.Get(), decoder.Get(), source->Input.Size, Bitmap, Background);
 }
 
 std::string WicFilePatterns() {

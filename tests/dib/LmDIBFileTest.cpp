@@ -426,19 +426,26 @@ TEST(BitmapFile, DeclaredSizeOfNothingLoadsTheRowsThatFollow) {
     dibtest::ExpectDefault(d);
 }
 
-TEST(BitmapFile, RunLengthDataWithADeclaredSizeTooSmallLoadWhenTheyAreThere) {
-    // 5 x 2, four of colour 1 and one of 2, end of line, then 1 2 1 2 1 literally, end of bitmap.
+// 5 x 2, four of colour 1 and one of 2, end of line, then 1 2 1 2 1 literally, end of bitmap.
+Info Rle8() {
     Info rle8;
     rle8.width = 5, rle8.height = 2, rle8.compression = 1, rle8.clrUsed = 3;
     rle8.table = Table(3);
     rle8.pixels = {4, 1, 1, 2, 0, 0, 0, 5, 1, 2, 1, 2, 1, 0, 0, 1};
     rle8.sizeImage = static_cast<std::uint32_t>(rle8.pixels.size());
+    return rle8;
+}
+
+TEST(BitmapFile, RunLengthDataWithADeclaredSizeTooSmallLoadWhenTheyAreThere) {
+    const Info rle8 = Rle8();
     Info rle4 = rle8;
     rle4.bitCount = 4, rle4.compression = 2;
     rle4.pixels = {4, 0x11, 1, 0x22, 0, 0, 0, 5, 0x12, 0x12, 0x10, 0, 0, 1}; // padded to a word
     rle4.sizeImage = static_cast<std::uint32_t>(rle4.pixels.size());
     Info unstated = rle8; // no size of its own either: the data run to the end of the file
     unstated.sizeImage = 0;
+    Info unstated4 = rle4;
+    unstated4.sizeImage = 0;
     const std::int64_t head = 54 + 12;
     struct Case {
         const char* name;
@@ -451,6 +458,8 @@ TEST(BitmapFile, RunLengthDataWithADeclaredSizeTooSmallLoadWhenTheyAreThere) {
         {"RLE4, file size 0", rle4, 0},
         {"RLE4, no data", rle4, head},
         {"RLE8 without biSizeImage", unstated, 0},
+        {"RLE8 without biSizeImage, cut inside the data", unstated, head + 5},
+        {"RLE4 without biSizeImage, cut inside the data", unstated4, head + 5},
     };
     for (const Case& c : cases) {
         TLmDIB d;
@@ -507,6 +516,29 @@ TEST(BitmapFile, FilesAreReadAndReplacedWhole) {
     EXPECT_EQ(Save(e), Small8().File());
     std::remove(name.c_str());
     EXPECT_THROW(e.LoadFromFile(name), EFOpenError);
+}
+
+TEST(BitmapFile, RunLengthFileWithoutSizesLoadsFromDiskToTheEndOfTheFile) {
+    // As the wallpaper takes a .BMP file: from its file, then unpacked for the reduction. Neither
+    // biSizeImage nor bfSize (5 of 16 bytes) gives the data's length: the file's end does.
+    Info rle8 = Rle8();
+    rle8.sizeImage = 0;
+    const std::string name =
+        (std::filesystem::temp_directory_path() / "lorvandel-rle-sizes.bmp").string();
+    {
+        const Bytes file = rle8.File(54 + 12 + 5);
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+    TLmDIB d;
+    ASSERT_NO_THROW(d.LoadFromFile(name));
+    std::remove(name.c_str());
+    EXPECT_EQ(d.InternalDIB->Infos.ImageSize, 16);
+    ASSERT_NO_THROW(d.SetPixelFormat(lmpf8Bit));
+    EXPECT_EQ(*Pixel(d, 0, 4), 2);
+    EXPECT_EQ(*Pixel(d, 1, 3), 2);
 }
 
 } // namespace

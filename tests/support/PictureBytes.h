@@ -103,10 +103,10 @@ inline Bytes PngWithData(std::uint32_t Width, std::uint32_t Height, const Bytes&
     return b;
 }
 
-// An honest black PNG of Width x Height grey pixels: every byte of its rows is 0, deflated as one
-// literal and then copies of 258 bytes (13 bits each), so even 100 megapixels take under 1 MB.
-inline Bytes PngBlack(std::uint32_t Width, std::uint32_t Height) {
-    const std::uint64_t raw = std::uint64_t{Height} * (Width + 1);
+// Count zero bytes as a zlib stream: one literal and then copies of 258 bytes (13 bits each), so
+// that 100 MB take under 1 MB.
+inline Bytes DeflatedZeros(std::uint64_t Count) {
+    const std::uint64_t raw = Count;
     TBits bits;
     bits.Put(1, 1), bits.Put(1, 2); // the last block, fixed codes
     bits.Code(0x30, 8);             // literal 0
@@ -118,7 +118,38 @@ inline Bytes PngBlack(std::uint32_t Width, std::uint32_t Height) {
     Bytes z = {0x78, 0x01};
     z.insert(z.end(), bits.Out.begin(), bits.Out.end());
     Be32(z, static_cast<std::uint32_t>(raw % 65521) << 16 | 1); // Adler-32 of zeros
-    return PngWithData(Width, Height, z);
+    return z;
+}
+
+// An honest black PNG of Width x Height grey pixels: every byte of its rows is 0.
+inline Bytes PngBlack(std::uint32_t Width, std::uint32_t Height) {
+    return PngWithData(Width, Height, DeflatedZeros(std::uint64_t{Height} * (Width + 1)));
+}
+
+// The chunk put in right after a PNG's IHDR.
+inline void InsertChunk(Bytes& Png, const char* Type, const Bytes& Data) {
+    Bytes c;
+    Chunk(c, Type, Data);
+    Png.insert(Png.begin() + 33, c.begin(), c.end());
+}
+
+// An icon file of the images (PNG files, or bitmaps with their masks) whose directory has one
+// entry per element of Entries, pointing at that image; the images follow the directory in their
+// order. Each entry's width byte is its index.
+inline Bytes IconOf(const std::vector<Bytes>& Images, const std::vector<unsigned>& Entries) {
+    std::vector<std::uint32_t> at;
+    std::uint32_t next = static_cast<std::uint32_t>(6 + 16 * Entries.size());
+    for (const Bytes& i : Images) at.push_back(next), next += static_cast<std::uint32_t>(i.size());
+    Bytes b = {0, 0, 1, 0};
+    Le16(b, static_cast<unsigned>(Entries.size()));
+    for (std::size_t k = 0; k < Entries.size(); ++k) {
+        b.insert(b.end(), {static_cast<std::uint8_t>(k), 0, 0, 0, 1, 0, 32, 0});
+        for (std::uint32_t v :
+             {static_cast<std::uint32_t>(Images[Entries[k]].size()), at[Entries[k]]})
+            for (int s : {0, 8, 16, 24}) b.push_back(static_cast<std::uint8_t>(v >> s));
+    }
+    for (const Bytes& i : Images) b.insert(b.end(), i.begin(), i.end());
+    return b;
 }
 
 } // namespace picturebytes

@@ -211,7 +211,7 @@ TEST(BmpFormat, FileReaderTakesRowsAtTheOffsetAndIgnoresTheDeclaredSize) {
     Info rle = i;
     rle.compression = 1;
     rle.pixels = {2, 1, 0, 0, 0, 2, 1, 0, 1, 1, 0, 1};
-    const Bytes r = rle.File();
+    const Bytes r = rle.File(14 + 40 + 8 + 5); // no biSizeImage either: the file's end decides
     ASSERT_EQ(tk::ReadBmpFile(r.data(), r.size(), p), TBmpError::None);
     EXPECT_EQ(p.Pixels, p.Unpacked.data());
     EXPECT_EQ(p.Info.Header.biCompression, tk::biRGB);

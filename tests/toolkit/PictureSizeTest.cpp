@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "PictureBytes.h"
 #include "toolkit/PictureSize.h"
@@ -192,6 +195,222 @@ TEST(PictureSize, OtherAndCutFilesAreLeftToTheDecoder) {
             if (n < 8) {
                 EXPECT_EQ(s.Verdict, TPictureVerdict::Unknown) << n;
             }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Reads a file in memory and counts the bytes asked for.
+struct TCountingFile {
+    Bytes Data;
+    std::uint64_t Read = 0;
+    tk::TReadAt Reader() {
+        return [this](std::uint64_t Offset, void* Buffer, std::size_t N) {
+            if (Offset >= Data.size()) return std::size_t{0};
+            const std::size_t n = std::min<std::size_t>(N, Data.size() - Offset);
+            std::memcpy(Buffer, Data.data() + Offset, n);
+            Read += n;
+            return n;
+        };
+    }
+};
+
+// The bytes the decoder is given for File.
+Bytes Given(const Bytes& File, bool* Whole = nullptr) {
+    TCountingFile f{File};
+    const tk::TDecoderInput in = tk::ReadDecoderInput(f.Reader(), File.size());
+    if (Whole) *Whole = in.Bytes.Whole();
+    Bytes out(static_cast<std::size_t>(in.Bytes.Size()) + 7, 0xEE);
+    EXPECT_EQ(in.Bytes.Read(f.Reader(), 0, out.data(), out.size()), in.Bytes.Size());
+    out.resize(static_cast<std::size_t>(in.Bytes.Size()));
+    return out;
+}
+
+std::uint32_t Le32At(const Bytes& B, std::size_t At) {
+    return B[At] | B[At + 1] << 8 | B[At + 2] << 16 | static_cast<std::uint32_t>(B[At + 3]) << 24;
+}
+
+TEST(PictureSize, AnIconIsJudgedByTheImageItShowsReadingItsFileAboutOnce) {
+    // Many entries over one PNG padded with empty text chunks: each entry walked the PNG's
+    // chunks, 65,535 of them for 35 s. Entries sharing bytes are judged once.
+    Bytes png = picturebytes::PngBlack(2000, 2000);
+    for (int k = 0; k < 3000; ++k) picturebytes::InsertChunk(png, "tEXt", {});
+    TCountingFile f{picturebytes::IconOf({png}, std::vector<unsigned>(2000, 0))};
+    const tk::TPictureSize s = ReadPictureSize(f.Reader());
+    EXPECT_EQ(s.Verdict, TPictureVerdict::Fits);
+    EXPECT_STREQ(s.Format, "ICO");
+    EXPECT_EQ(s.Width, 2000u);
+    EXPECT_LE(f.Read, 2 * f.Data.size());
+
+    // The image shown decides, the largest; the others never reach the decoder.
+    const Bytes honestSmall = IconDib(16, 16, 16 * 16 * 4), dishonestSmall = IconDib(20, 20, 40),
+                honestLarge = IconDib(48, 48, 48 * 48 * 4), dishonestLarge = IconDib(600, 600, 40);
+    struct Case {
+        const char* Name;
+        Bytes File;
+        TPictureVerdict Verdict;
+        std::uint32_t Width;
+    } cases[] = {
+        {"a large image in too few bytes",
+         picturebytes::IconOf({honestSmall, dishonestLarge}, {0, 1}), TPictureVerdict::Dishonest,
+         600},
+        {"a small image in too few bytes",
+         picturebytes::IconOf({dishonestSmall, honestLarge}, {0, 1}), TPictureVerdict::Fits, 48},
+        {"a PNG too large among bitmaps",
+         picturebytes::IconOf({honestSmall, picturebytes::PngWithData(30000, 30000, Bytes(8))},
+                              {0, 1, 0}),
+         TPictureVerdict::TooLarge, 30000},
+    };
+    for (const Case& c : cases) {
+        const tk::TPictureSize r = ReadPictureSize(c.File.data(), c.File.size());
+        EXPECT_EQ(r.Verdict, c.Verdict) << c.Name;
+        EXPECT_EQ(r.Width, c.Width) << c.Name;
+    }
+}
+
+TEST(DecoderInput, AnIconReachesTheDecoderWithTheImageItShowsOnly) {
+    // 65,535 entries over one PNG: the decoder opened every one.
+    const Bytes png = picturebytes::PngBlack(256, 256);
+    const Bytes many = picturebytes::IconOf({png}, std::vector<unsigned>(65535, 0));
+    const Bytes given = Given(many);
+    ASSERT_EQ(given.size(), 22 + png.size());
+    EXPECT_EQ(given[4] | given[5] << 8, 1); // one entry
+    EXPECT_EQ(given[6], 0);                 // the first of equals
+    EXPECT_EQ(Le32At(given, 14), png.size());
+    EXPECT_EQ(Le32At(given, 18), 22u);
+    EXPECT_TRUE(std::equal(png.begin(), png.end(), given.begin() + 22));
+
+    // The largest image, the first of equals, wherever it lies; a cursor stays a cursor.
+    const Bytes bitmap48 = IconDib(48, 48, 48 * 48 * 4);
+    Bytes mixed =
+        picturebytes::IconOf({picturebytes::PngBlack(16, 16), bitmap48,
+                              picturebytes::PngBlack(32, 32), picturebytes::PngBlack(48, 48)},
+                             {2, 3, 0, 1});
+    mixed[2] = 2;
+    const Bytes chosen = Given(mixed);
+    ASSERT_EQ(chosen.size(), 22 + picturebytes::PngBlack(48, 48).size());
+    EXPECT_EQ(chosen[2], 2);
+    EXPECT_EQ(chosen[6], 1); // the entry of index 1
+    EXPECT_EQ(Le32At(chosen, 18), 22u);
+
+    // A PNG image is bounded as a PNG file is.
+    Bytes withText = picturebytes::PngBlack(16, 16);
+    picturebytes::InsertChunk(withText, "zTXt", Bytes(9000, 1));
+    const Bytes bounded = Given(picturebytes::IconOf({withText}, {0}));
+    EXPECT_EQ(Le32At(bounded, 14), picturebytes::PngBlack(16, 16).size());
+    EXPECT_EQ(Bytes(bounded.begin() + 22, bounded.end()), picturebytes::PngBlack(16, 16));
+
+    // An image that claims more bytes than the file has goes as far as the file does.
+    Bytes cut = picturebytes::IconOf({bitmap48}, {0});
+    cut.resize(cut.size() - 100);
+    const Bytes shortImage = Given(cut);
+    EXPECT_EQ(Le32At(shortImage, 14), cut.size() - 22);
+    EXPECT_EQ(shortImage.size(), cut.size());
+}
+
+TEST(DecoderInput, AGifReachesTheDecoderWithItsFirstFrameOnly) {
+    TGifFrame a, b;
+    a.Width = 3, a.Height = 2, a.Indices = {0, 1, 2, 3, 2, 1};
+    b.Left = 1;
+    // A graphic control extension before the first image (its transparency) stays with it.
+    const auto withControl = [](Bytes G) {
+        G.insert(G.begin() + 13 + 12, {0x21, 0xF9, 4, 1, 0, 0, 3, 0});
+        return G;
+    };
+    const Bytes first = picturebytes::Gif(5, 4, {a});
+    std::vector<TGifFrame> frames(10000, b);
+    frames[0] = a;
+    EXPECT_EQ(Given(picturebytes::Gif(5, 4, frames)), first);
+    EXPECT_EQ(Given(withControl(picturebytes::Gif(5, 4, {a, b}))), withControl(first));
+
+    // A first frame that cannot be followed to its end goes as the file is: the decoder decides.
+    for (Bytes damaged : {Bytes(first.begin(), first.end() - 4), first}) {
+        if (damaged.size() == first.size()) damaged[13 + 12] = 0x77; // no block starts so
+        bool whole = false;
+        EXPECT_EQ(Given(damaged, &whole), damaged);
+        EXPECT_TRUE(whole);
+    }
+}
+
+// The chunk types of a PNG, in order.
+std::vector<std::string> ChunkTypes(const Bytes& Png) {
+    std::vector<std::string> types;
+    for (std::size_t at = 8; at + 12 <= Png.size();) {
+        const std::uint32_t n = Png[at] << 24 | Png[at + 1] << 16 | Png[at + 2] << 8 | Png[at + 3];
+        types.emplace_back(Png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                           Png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        at += 12 + std::size_t{n};
+    }
+    return types;
+}
+
+TEST(DecoderInput, APngReachesTheDecoderWithoutLargeTextAndProfileChunks) {
+    // Chunks as a bomb writes them, and as honest files do. Inserted after IHDR in this order, so
+    // they stand in the file in the reverse one.
+    struct Insert {
+        const char* Type;
+        std::size_t Bytes;
+        bool Kept;
+    } inserts[] = {
+        {"zTXt", 9000, false},
+        {"tEXt", 20, true},
+        {"iCCP", tk::MaxPngTextChunk, true},
+        {"iTXt", tk::MaxPngTextChunk + 1, false},
+        {"tRNS", 100000, true}, // not text: every other chunk stays, whatever its size
+        {"iCCP", 60000, false},
+    };
+    Bytes bomb = picturebytes::PngBlack(64, 48), expected = bomb;
+    bomb.insert(bomb.end(), {1, 2, 3}); // after IEND: nothing reaches the decoder
+    for (const Insert& i : inserts) {
+        picturebytes::InsertChunk(bomb, i.Type, Bytes(i.Bytes, 0x5A));
+        if (i.Kept) picturebytes::InsertChunk(expected, i.Type, Bytes(i.Bytes, 0x5A));
+    }
+    for (int k = 0; k < 20; ++k) picturebytes::InsertChunk(bomb, "zTXt", Bytes(9000, 1));
+    EXPECT_EQ(Given(bomb), expected);
+
+    // Small text chunks reach it while they come to the bound in all, chunk frames counted.
+    Bytes many = picturebytes::PngBlack(64, 48);
+    for (int k = 0; k < 100; ++k) picturebytes::InsertChunk(many, "tEXt", Bytes(1000, 'a'));
+    const std::vector<std::string> types = ChunkTypes(Given(many));
+    const auto kept = std::count(types.begin(), types.end(), "tEXt");
+    EXPECT_EQ(kept, static_cast<std::ptrdiff_t>(tk::MaxPngTextBytes / 1012));
+    EXPECT_EQ(types.front(), "IHDR");
+    EXPECT_EQ(types.back(), "IEND");
+
+    // From a chunk cut short on, the rest goes as it is.
+    Bytes cut = bomb;
+    cut.resize(33 + 8 + 4000); // inside the first zTXt
+    EXPECT_EQ(Given(cut), cut);
+}
+
+TEST(DecoderInput, OtherFormatsGoAsTheyAreAndEveryCutIsReadWithinItsBytes) {
+    for (const Bytes& f : {Tiff(false, 9, 9), Bytes(100, 0x5A), Bytes{}}) {
+        bool whole = false;
+        EXPECT_EQ(Given(f, &whole), f);
+        EXPECT_TRUE(whole);
+    }
+    // A refused picture is judged so and nothing is made for it.
+    const Bytes huge = picturebytes::PngWithData(20000, 20000, Bytes(8));
+    TCountingFile h{huge};
+    const tk::TDecoderInput in = tk::ReadDecoderInput(h.Reader(), huge.size());
+    EXPECT_EQ(in.Size.Verdict, TPictureVerdict::TooLarge);
+    EXPECT_TRUE(in.Bytes.Whole());
+
+    // Every cut of these files (the sanitizers watch) gives at most the file and a directory.
+    Bytes png = picturebytes::PngBlack(16, 16);
+    picturebytes::InsertChunk(png, "zTXt", Bytes(9000, 1));
+    TGifFrame a, b;
+    b.Left = 1;
+    for (const Bytes& f :
+         {png, picturebytes::Gif(4, 4, {a, b}),
+          picturebytes::IconOf({IconDib(16, 16, 1024), picturebytes::PngBlack(20, 20)},
+                               {0, 1, 1})}) {
+        for (std::size_t n = 0; n <= f.size(); n += 1 + n / 64) {
+            const Bytes cut(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(n));
+            EXPECT_LE(Given(cut).size(), n + 22) << n;
         }
     }
 }

@@ -311,6 +311,53 @@ TEST(Wic, AGifIsShownAsFarAsItsFramesReach) {
     }
 }
 
+TEST(Wic, OnlyWhatThePictureShowsReachesTheDecoder) {
+    const TFrame pic = Asymmetric();
+    const TFrame opaque{3, 2, {Red, Blue, Green, Green, Blue, White}};
+    const TFrame second{3, 2, std::vector<std::uint32_t>(6, White)};
+    // The decoder read every frame as it opened the file: one cut short failed the first.
+    Bytes gif = Encode(GUID_ContainerFormatGif, {opaque, second});
+    gif.resize(gif.size() - 4);
+    // 2000 entries over one small PNG, and the bitmap shown.
+    const Bytes small = Encode(GUID_ContainerFormatPng, {{1, 1, {Green}}});
+    const Bytes iconBitmap = Icon({pic});
+    const std::vector<Bytes> images = {small, Bytes(iconBitmap.begin() + 22, iconBitmap.end())};
+    std::vector<unsigned> entries(2000, 0);
+    entries[1000] = 1;
+    // Text chunks far beyond the bounds, one inflating to 8 MB.
+    Bytes png = Encode(GUID_ContainerFormatPng, {pic});
+    Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    const Bytes zeros = picturebytes::DeflatedZeros(8 << 20);
+    text.insert(text.end(), zeros.begin(), zeros.end());
+    for (int k = 0; k < 5; ++k) picturebytes::InsertChunk(png, "zTXt", text);
+    picturebytes::InsertChunk(png, "tEXt", {'T', 'i', 't', 'l', 'e', 0, 'a'});
+    const struct {
+        const char* Name;
+        Bytes Data;
+        TFrame Shown;
+    } cases[] = {
+        {"gif whose second frame is cut short", gif, opaque},
+        {"icon of 2000 entries", picturebytes::IconOf(images, entries), pic},
+        {"png with large text chunks", png, pic},
+    };
+    testfolder::TTempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBitmap b;
+        ASSERT_TRUE(WicLoadFromMemory(c.Data.data(), c.Data.size(), &b, Back));
+        ExpectPicture(b, c.Shown);
+        // The file takes the same path, and so does the picture loader (the list's preview and
+        // the open dialog's).
+        dir.Write("picture.bin", c.Data);
+        TBitmap f;
+        ASSERT_TRUE(WicLoadFromFile(dir.Path() + "picture.bin", &f, Back));
+        ExpectPicture(f, c.Shown);
+        TBitmap l;
+        LoadPicture(dir.Path() + "picture.bin", &l, nullptr);
+        EXPECT_EQ(l.GetWidth(), c.Shown.Width);
+    }
+}
+
 TEST(Wic, AnHonestPictureOf100MegapixelsStillLoads) {
     testfolder::TTempDir dir;
     dir.Write("large.png", picturebytes::PngBlack(10000, 10000));
