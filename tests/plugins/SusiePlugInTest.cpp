@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -207,6 +208,40 @@ TEST_F(SusiePlugInHost, SkipsListedNamesHiddenFilesFoldersAndNonLibraries) {
     dir.AddPlugIn("decode", "ifgp8x.spi");
     EXPECT_EQ(Host->LoadPlugIns(dir.Mask()), 1);
     EXPECT_EQ(Host->GetPlugIn(0)->FileName, dir.Path() + "ifgp8x.spi");
+}
+
+TEST_F(SusiePlugInHost, ListsEveryFileFoundWithWhyItWasNotLoaded) {
+    TTempDir dir;
+    dir.AddPlugIn("decode", "a.spi");
+    dir.AddPlugIn("badver", "b.spi");
+    dir.AddPlugIn("noinfo", "c.spi");
+    dir.Write("d.spi", Bytes(64, 'x'));
+    dir.AddPlugIn("decode", "SAYAKA.SPI");
+    // The 64-bit build of a library on the skip list is skipped too.
+    dir.AddPlugIn("decode", "ifipf.sph");
+    EXPECT_EQ(Host->LoadPlugIns(dir.Mask()), 1);
+    EXPECT_EQ(Host->LoadPlugIns(dir.Mask("*.sph")), 0);
+    EXPECT_EQ(Host->LoadPlugIns(dir.Mask("a.spi")), 0);
+    std::map<std::string, std::pair<TPlugInReason, std::string>> got;
+    for (const TPlugInFound& f : Host->Found()) {
+        const std::string name = f.FileName.substr(dir.Path().size());
+        got[name + (got.count(name) ? "#2" : "")] = {f.Reason, f.Name};
+    }
+    using R = TPlugInReason;
+    const std::map<std::string, std::pair<TPlugInReason, std::string>> want = {
+        {"a.spi", {R::Loaded, "Lorvandel test plug-in"}},
+        {"a.spi#2", {R::AlreadyLoaded, ""}},
+        {"b.spi", {R::BadVersion, "Lorvandel test plug-in"}},
+        {"c.spi", {R::NoPluginInfo, ""}},
+        {"d.spi", {R::NotLibrary, ""}},
+        {"SAYAKA.SPI", {R::Skipped, ""}},
+        {"ifipf.sph", {R::Skipped, ""}}};
+    EXPECT_EQ(got, want);
+    const auto loaded = std::find_if(Host->Found().begin(), Host->Found().end(),
+                                     [](const TPlugInFound& f) { return f.Loaded(); });
+    ASSERT_NE(loaded, Host->Found().end());
+    EXPECT_EQ(loaded->Bits, static_cast<int>(sizeof(void*) * 8));
+    EXPECT_EQ(loaded->Patterns, std::vector<std::string>{"*.LVP"});
 }
 
 TEST_F(SusiePlugInHost, APathIsListedOnceButTwoSpellingsGiveTwoRecords) {
