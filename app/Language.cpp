@@ -100,6 +100,10 @@ const TTextEntry Others[] = {
     {"Skip.NoDecoder", "この画像を読めるデコーダがありません", "No decoder can read this picture"},
     {"Skip.CannotOpen", "ファイルを開けません", "The file cannot be opened"},
     {"Skip.Unreadable", "画像を読めません", "The picture cannot be read"},
+    // A 32-bit plug-in that failed in the 64-bit program's helper (%s: its file name).
+    {"PlugIn.Crashed", "プラグイン %s が異常終了しました", "The plug-in %s crashed"},
+    {"PlugIn.Hung", "プラグイン %s が10秒以内に応答しませんでした",
+     "The plug-in %s did not answer within 10 seconds"},
     // The command line's help box.
     {"Usage",
      "Lorvandel [/show | /next | /pause | /resume | /previous | /open | /folder | /exclude]\n\n"

@@ -223,8 +223,22 @@ void TLVMAIN::LoadPlugIns() {
     std::string& list = FPlugInPatterns;
     list = "*.BMP";
     if (SusiePlugIn) {
-        SusiePlugIn->LoadPlugIns(".\\*.SPI");
-        if (!folder.empty()) SusiePlugIn->LoadPlugIns(folder + "*.SPI");
+        // A plug-in that fails while it reads a picture is named in the user's language.
+        SusiePlugIn->OnFailureText = [](const std::string& PlugIn, TPlugInFailure Why) {
+            std::string text =
+                lv::Text(Why == TPlugInFailure::Hung ? "PlugIn.Hung" : "PlugIn.Crashed");
+            const std::size_t at = text.find("%s");
+            if (at != std::string::npos) text.replace(at, 2, PlugIn);
+            return text;
+        };
+        for (const std::string& at : {std::string(".\\"), folder}) {
+            if (at.empty()) continue;
+            SusiePlugIn->LoadPlugIns(at + "*.SPI");
+#ifdef _WIN64
+            // The 64-bit plug-ins' own extension, after the folder's classic ones.
+            SusiePlugIn->LoadPlugIns(at + "*.sph");
+#endif
+        }
         // The patterns are the plug-ins' own ANSI text; the filter is UTF-8.
         for (int i = 0; i < SusiePlugIn->PlugInCount(); ++i)
             list += ";" + AnsiToUtf8(SusiePlugIn->GetPlugIn(i)->Extension);
