@@ -95,7 +95,8 @@ public:
     int GetActivePage() override {
         TTabSheet* page = F.PageControl->GetActivePage();
         const int n = page ? page->PageIndex() + 1 : 0;
-        return n == lv::ExtendedPage ? F.FDesignPage : n;
+        // Any page after the design's three keeps the design page shown last.
+        return n >= lv::ExtendedPage ? F.FDesignPage : n;
     }
     void SetActivePage(int Page) override {
         F.PageControl->SetActivePage(F.PageControl->Pages(Page - 1));
@@ -181,7 +182,7 @@ lv::TExtendedSettings TLVMAIN::GetExtendedSettings() const {
 
 void TLVMAIN::NoteDesignPage() {
     const TTabSheet* page = PageControl->GetActivePage();
-    if (page && page != TabSheet4) FDesignPage = page->PageIndex() + 1;
+    if (page && page->PageIndex() + 1 < lv::ExtendedPage) FDesignPage = page->PageIndex() + 1;
 }
 
 void TLVMAIN::SetExtendedSettings(const lv::TExtendedSettings& Settings) {
@@ -244,6 +245,7 @@ void TLVMAIN::LoadPlugIns() {
             list += ";" + AnsiToUtf8(SusiePlugIn->GetPlugIn(i)->Extension);
     }
     BuildFilter();
+    ShowPlugIns();
 }
 
 namespace {
