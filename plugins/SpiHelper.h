@@ -34,6 +34,9 @@ public:
     virtual THelperPlugIn Load(const std::string& Path) = 0;
     // A new picture: the next question sends its bytes again.
     virtual void BeginPicture() = 0;
+    // A block of at least Size bytes that the helper reads a picture from without a copy, for
+    // the file to be read into; null when none can be had.
+    virtual void* InputBlock(std::size_t Size) = 0;
     virtual int IsSupported(int Id, const void* Data, std::size_t Size) = 0;
     // True when the plug-in decoded the picture and its blocks passed the host's checks; the
     // picture then went to Target.

@@ -75,6 +75,30 @@ struct TProcess {
     TSharedView View;
     std::vector<int> Remote; // the helper's id of each of our plug-ins, -1 while not loaded
     bool InputSent = false;
+    // The helper holds views of our input and rows blocks as they are now.
+    bool InputLent = false, RowsLent = false;
+};
+
+// A shared block kept from picture to picture while it is large enough: fresh memory is what
+// costs most here, and the helper keeps its view of it too.
+struct TBlock {
+    tk::THandle Mapping;
+    TSharedView View;
+    std::size_t Capacity = 0;
+    // At least Size bytes; false when they cannot be had. Fresh when Renewed.
+    bool Ensure(std::size_t Size, bool& Renewed) {
+        Renewed = false;
+        if (Capacity >= Size && View) return true;
+        View = TSharedView();
+        Capacity = 0;
+        Mapping = NewSharedBlock(Size);
+        if (!Mapping) return false;
+        View = TSharedView(Mapping.Get(), FILE_MAP_WRITE, Size);
+        if (!View) return false;
+        Capacity = Size;
+        Renewed = true;
+        return true;
+    }
 };
 
 class TSpiHelperWin : public TSpiHelper {
@@ -116,6 +140,13 @@ public:
         if (FProcess) FProcess->InputSent = false;
     }
 
+    void* InputBlock(std::size_t Size) override {
+        bool renewed = false;
+        if (!FInput.Ensure(Size, renewed)) return nullptr;
+        if (renewed && FProcess) FProcess->InputLent = false;
+        return FInput.View.Data();
+    }
+
     int IsSupported(int Id, const void* Data, std::size_t Size) override {
         Prepare(Id, Data, Size);
         return Ask(Request(spi::TOp::IsSupported, FProcess->Remote[Id])).Result;
@@ -129,16 +160,20 @@ public:
         // anything is made for them; only the rows the header describes cross.
         std::size_t needed = 0;
         if (!CheckPicture(r.Info.data(), r.Info.size(), nullptr, r.BitsSize, &needed)) return false;
-        tk::THandle rows = NewSharedBlock(std::max<std::size_t>(needed, 1));
-        if (!rows) return false;
+        bool renewed = false;
+        if (!FRows.Ensure(std::max<std::size_t>(needed, 1), renewed)) return false;
+        if (renewed) FProcess->RowsLent = false;
         spi::TRequest fetch = Request(spi::TOp::Fetch, 0, needed);
-        fetch.Handle = Lend(rows.Get());
-        if (!fetch.Handle || Ask(fetch).Result != 0) return false;
-        const TSharedView view(rows.Get(), FILE_MAP_READ, std::max<std::size_t>(needed, 1));
-        if (!view) return false;
+        if (!FProcess->RowsLent) {
+            fetch.Handle = Lend(FRows.Mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE);
+            if (!fetch.Handle) return false;
+        }
+        const spi::TReply fetched = Ask(fetch);
+        FProcess->RowsLent = true;
+        if (fetched.Result != 0) return false;
         // Checked again on our own copy of the header, now with the rows in our block: the
         // helper may change the shared bytes but not their sizes.
-        const auto picture = CheckPicture(r.Info.data(), r.Info.size(), view.Data(), needed);
+        const auto picture = CheckPicture(r.Info.data(), r.Info.size(), FRows.View.Data(), needed);
         if (!picture) return false;
         Target.Assign(*picture);
         return true;
@@ -153,15 +188,24 @@ private:
             if (r.Result != 0) throw THelperFailure{THelperFailureKind::Crashed};
         }
         if (FProcess->InputSent) return;
-        // Padded with zeros to what a plug-in may read while it looks at the picture's start.
+        // Read from the file straight into our block, or copied there; padded with zeros to
+        // what a plug-in may read while it looks at the picture's start.
         const std::size_t size = std::max<std::size_t>(Size, 2048);
-        tk::THandle input = NewSharedBlock(size);
-        const TSharedView view(input.Get(), FILE_MAP_WRITE, size);
-        if (!view) throw EOutOfMemory("Out of memory");
-        std::memcpy(view.Data(), Data, Size);
+        if (Data != FInput.View.Data()) {
+            auto* block = static_cast<std::uint8_t*>(InputBlock(size));
+            if (!block) throw EOutOfMemory("Out of memory");
+            std::memcpy(block, Data, Size);
+            std::memset(block + Size, 0, size - Size);
+        }
         spi::TRequest q = Request(spi::TOp::Input, 0, Size);
-        q.Handle = Lend(input.Get());
-        if (!q.Handle || Ask(q).Result != 0) throw THelperFailure{THelperFailureKind::Crashed};
+        if (!FProcess->InputLent) {
+            // Read-only for the helper: in-process plug-ins may read the same block.
+            q.Handle = Lend(FInput.Mapping.Get(), FILE_MAP_READ);
+            if (!q.Handle) throw THelperFailure{THelperFailureKind::Crashed};
+        }
+        const spi::TReply r = Ask(q);
+        FProcess->InputLent = true;
+        if (r.Result != 0) throw THelperFailure{THelperFailureKind::Crashed};
         FProcess->InputSent = true;
     }
 
@@ -176,11 +220,11 @@ private:
         return r;
     }
 
-    // A copy of Handle in the helper, which closes it; 0 when it cannot be made.
-    std::uint64_t Lend(HANDLE Handle) {
+    // A copy of Handle in the helper with that access, which it closes; 0 when none can be made.
+    std::uint64_t Lend(HANDLE Handle, DWORD Access) {
         HANDLE remote = nullptr;
-        if (!DuplicateHandle(GetCurrentProcess(), Handle, FProcess->Process.Get(), &remote, 0,
-                             FALSE, DUPLICATE_SAME_ACCESS))
+        if (!DuplicateHandle(GetCurrentProcess(), Handle, FProcess->Process.Get(), &remote, Access,
+                             FALSE, 0))
             return 0;
         return reinterpret_cast<std::uintptr_t>(remote);
     }
@@ -286,6 +330,7 @@ private:
     DWORD FTimeout;
     std::vector<std::string> FPaths; // our plug-ins by id
     std::unique_ptr<TProcess> FProcess;
+    TBlock FInput, FRows;
 
 public:
     ~TSpiHelperWin() override { End(); }

@@ -30,10 +30,10 @@ inline constexpr std::uint64_t MaxBits = 0xFFFFFFFFu;
 
 enum class TOp : std::uint32_t {
     Load = 1,        // Name: the plug-in's path; reply: its texts and entries
-    Input = 2,       // Handle, Size: the picture's bytes in a block of the helper's own
+    Input = 2,       // Handle (0: the block lent before), Size: the picture's bytes
     IsSupported = 3, // Id; reply: Result
     GetPicture = 4,  // Id; reply: Result, and on 0 the header block and the rows' size
-    Fetch = 5,       // Handle, Size: copy that many bytes of the rows there; reply: Result
+    Fetch = 5,       // Handle (0: as before), Size: that many bytes of rows there; reply: Result
 };
 
 struct TRequest {

@@ -50,16 +50,11 @@ public:
         switch (Q.Op) {
         case spi::TOp::Load:
             return Load(Q);
-        case spi::TOp::Input: {
-            FInput = TSharedView();
-            const tk::THandle block(
-                reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(Q.Handle)));
-            const std::size_t size = std::max<std::size_t>(static_cast<std::size_t>(Q.Size), 2048);
-            FInput = TSharedView(block.Get(), FILE_MAP_READ, size);
+        case spi::TOp::Input:
+            if (Q.Handle) FInput = Take(Q.Handle, FILE_MAP_READ);
             FInputSize = static_cast<std::size_t>(Q.Size);
             a.Result = FInput ? 0 : 1;
             return a;
-        }
         case spi::TOp::IsSupported: {
             const TLoaded* p = Plug(Q.Id);
             a.Result = p && FInput
@@ -69,23 +64,24 @@ public:
         }
         case spi::TOp::GetPicture:
             return Picture(Q);
-        case spi::TOp::Fetch: {
-            const tk::THandle block(
-                reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(Q.Handle)));
+        case spi::TOp::Fetch:
+            if (Q.Handle) FRows = Take(Q.Handle, FILE_MAP_WRITE);
             a.Result = 1;
-            if (!pending || Q.Size > pending->BitsSize) return a;
-            const std::size_t size = std::max<std::size_t>(static_cast<std::size_t>(Q.Size), 1);
-            const TSharedView rows(block.Get(), FILE_MAP_WRITE, size);
-            if (!rows) return a;
-            std::memcpy(rows.Data(), pending->BitsData, static_cast<std::size_t>(Q.Size));
+            if (!pending || !FRows || Q.Size > pending->BitsSize) return a;
+            std::memcpy(FRows.Data(), pending->BitsData, static_cast<std::size_t>(Q.Size));
             a.Result = 0;
             return a;
-        }
         }
         return a;
     }
 
 private:
+    // A view of the whole block whose handle the host lent us; the handle is closed at once.
+    static TSharedView Take(std::uint64_t Handle, DWORD Access) {
+        const tk::THandle block(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(Handle)));
+        return TSharedView(block.Get(), Access, 0);
+    }
+
     const TLoaded* Plug(std::uint32_t Id) const {
         return Id < FPlugs.size() && FPlugs[Id] && FPlugs[Id]->IsSupported && FPlugs[Id]->GetPicture
                    ? FPlugs[Id].get()
@@ -151,7 +147,7 @@ private:
     }
 
     std::vector<std::unique_ptr<TLoaded>> FPlugs;
-    TSharedView FInput;
+    TSharedView FInput, FRows;
     std::size_t FInputSize = 0;
     std::unique_ptr<TPending> FPending;
 };

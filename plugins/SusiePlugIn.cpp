@@ -335,16 +335,27 @@ void TSusiePlugIn::Loaded() {
 
 std::int32_t TSusiePlugIn::LoadFromFile(const std::string& FileName, TPictureTarget* Target) {
     std::vector<std::uint8_t> data;
+    std::uint8_t* at = nullptr;
     std::int64_t size = 0;
     {
         TFileStream file(FileName, TFileMode::OpenRead);
         size = file.Size();
         if (size > INT_MAX) throw EOutOfMemory("Out of memory");
         // Padded with zeros to what a plug-in may read while it looks at the picture's start.
-        data.resize(std::max(static_cast<std::size_t>(size), MinPictureBlock));
-        file.ReadBuffer(data.data(), size);
+        const std::size_t padded = std::max(static_cast<std::size_t>(size), MinPictureBlock);
+        // With 32-bit plug-ins, straight into the block the helper reads it from.
+        const bool helper =
+            std::any_of(FList.begin(), FList.end(), [](const auto& p) { return p->HelperId >= 0; });
+        if (helper && FHelper) at = static_cast<std::uint8_t*>(FHelper->InputBlock(padded));
+        if (at) {
+            std::memset(at + size, 0, padded - static_cast<std::size_t>(size));
+        } else {
+            data.resize(padded);
+            at = data.data();
+        }
+        file.ReadBuffer(at, size);
     }
-    return LoadFromMemory(size ? data.data() : nullptr, static_cast<int>(size), Target);
+    return LoadFromMemory(size ? at : nullptr, static_cast<int>(size), Target);
 }
 
 std::int32_t TSusiePlugIn::LoadFromMemoryStream(TMemoryStream* Stream, int Count,
