@@ -13,6 +13,19 @@
 
 using namespace fixture;
 
+// Each file as "seed<n>" in Dir; 0, or 1 when one cannot be written.
+int WriteSeeds(const std::vector<Bytes>& Files, const std::string& Dir) {
+    int n = 0;
+    for (const Bytes& f : Files) {
+        const std::string name = Dir + "/seed" + std::to_string(n++);
+        FILE* out = std::fopen(name.c_str(), "wb");
+        if (!out) return 1;
+        std::fwrite(f.data(), 1, f.size(), out);
+        std::fclose(out);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_seed_corpus FUZZ_TARGET DIR\n");
@@ -33,15 +46,7 @@ int main(int argc, char** argv) {
         const std::vector<Bytes> files = {
             picturebytes::Gif(60000, 11000, {b}), picturebytes::Gif(5, 4, {a, b}),
             picturebytes::PngBlack(40, 30), picturebytes::PngWithData(16000, 16000, Bytes(64, 0))};
-        int n = 0;
-        for (const Bytes& f : files) {
-            const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n++);
-            FILE* out = std::fopen(name.c_str(), "wb");
-            if (!out) return 1;
-            std::fwrite(f.data(), 1, f.size(), out);
-            std::fclose(out);
-        }
-        return 0;
+        return WriteSeeds(files, argv[2]);
     }
     // The helper's replies (the question first) and PE headers of both machines.
     if (target.find("spi_reply") != std::string::npos ||
@@ -76,15 +81,7 @@ int main(int argc, char** argv) {
                 files.push_back(b);
             }
         }
-        int n = 0;
-        for (const Bytes& f : files) {
-            const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n++);
-            FILE* out = std::fopen(name.c_str(), "wb");
-            if (!out) return 1;
-            std::fwrite(f.data(), 1, f.size(), out);
-            std::fclose(out);
-        }
-        return 0;
+        return WriteSeeds(files, argv[2]);
     }
     if (exif || target.find("jpeg") != std::string::npos) {
         auto photo = [](J_COLOR_SPACE Space, bool Progressive, Bytes Exif) {
