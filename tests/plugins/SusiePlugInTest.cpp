@@ -216,6 +216,11 @@ TEST_F(SusiePlugInHost, ListsEveryFileFoundWithWhyItWasNotLoaded) {
     dir.AddPlugIn("badver", "b.spi");
     dir.AddPlugIn("noinfo", "c.spi");
     dir.Write("d.spi", Bytes(64, 'x'));
+    // The headers of a 32-bit library: natively there is no helper to serve it.
+    Bytes pe32(0x100);
+    pe32[0] = 'M', pe32[1] = 'Z', pe32[0x3C] = 0x80, pe32[0x80] = 'P', pe32[0x81] = 'E';
+    pe32[0x84] = 0x4C, pe32[0x85] = 0x01, pe32[0x98] = 0x0B, pe32[0x99] = 0x01;
+    dir.Write("e.spi", pe32);
     dir.AddPlugIn("decode", "SAYAKA.SPI");
     // The 64-bit build of a library on the skip list is skipped too.
     dir.AddPlugIn("decode", "ifipf.sph");
@@ -234,6 +239,7 @@ TEST_F(SusiePlugInHost, ListsEveryFileFoundWithWhyItWasNotLoaded) {
         {"b.spi", {R::BadVersion, "Lorvandel test plug-in"}},
         {"c.spi", {R::NoPluginInfo, ""}},
         {"d.spi", {R::NotLibrary, ""}},
+        {"e.spi", {sizeof(void*) == 8 ? R::NoHelper : R::NotLibrary, ""}},
         {"SAYAKA.SPI", {R::Skipped, ""}},
         {"ifipf.sph", {R::Skipped, ""}}};
     EXPECT_EQ(got, want);
