@@ -48,7 +48,7 @@ protected:
         GetCurrentDirectoryA(MAX_PATH, SavedDir);
         SetCurrentDirectoryA(Folder("no-plug-ins").c_str());
         Viewer = Folder("spi-page");
-        for (const char* f : {"lvbadver.spi", "lv32.spi", "lvcrash.spi"})
+        for (const char* f : {"lvbadver.spi", "lv32.spi", "lvcrash.spi", "lvhang.spi"})
             DeleteFileA((Viewer + f).c_str());
 #ifdef _WIN64
         // The helper beside the program, as the win64 zip has it.
@@ -56,6 +56,7 @@ protected:
              wt::ProgramFolder() + "LorvandelSpi32.exe");
         Copy(Win32Build + "\\tests\\plugins\\lvdecode.spi", Viewer + "lv32.spi");
         Copy(Win32Build + "\\tests\\plugins\\lvcrash.spi", Viewer + "lvcrash.spi");
+        Copy(Win32Build + "\\tests\\plugins\\lvhang.spi", Viewer + "lvhang.spi");
 #endif
         wt::SetString(wt::ViewerKey, "Path", Viewer);
     }
@@ -121,7 +122,7 @@ TEST_F(PlugInPage, ClosedOnThePageTheDesignPageShownLastIsStored) {
 #ifdef _WIN64
 TEST_F(PlugInPage, A32BitPlugInDecodesAndOneThatCrashesCostsOnlyItsPicture) {
     Start();
-    ASSERT_EQ(Form->SusiePlugIn->PlugInCount(), 2);
+    ASSERT_EQ(Form->SusiePlugIn->PlugInCount(), 3);
     const char crash[] = {'L', 'V', 'C', 'R', 1, 0, 1, 0, 1, 2, 3};
     const std::string crashing = wt::MakeFile("crash.lvc", std::string(crash, sizeof crash));
     lv::TChangeSettings s;
@@ -130,6 +131,11 @@ TEST_F(PlugInPage, A32BitPlugInDecodesAndOneThatCrashesCostsOnlyItsPicture) {
     std::string wallpaper, failure;
     EXPECT_FALSE(lv::MakeWallpaper(crashing, s, Form->SusiePlugIn, wallpaper, failure));
     EXPECT_EQ(failure, "画像を読めません: プラグイン lvcrash.spi が異常終了しました");
+    // One that never answers is given up after 10 seconds, the window's whole wait.
+    const char hang[] = {'L', 'V', 'H', 'G', 1, 0, 1, 0, 1, 2, 3};
+    const std::string hanging = wt::MakeFile("hang.lvh", std::string(hang, sizeof hang));
+    EXPECT_FALSE(lv::MakeWallpaper(hanging, s, Form->SusiePlugIn, wallpaper, failure));
+    EXPECT_EQ(failure, "画像を読めません: プラグイン lvhang.spi が10秒以内に応答しませんでした");
     // Without skipping, the error itself, for the error box.
     TBitmap none;
     try {
