@@ -6,8 +6,11 @@
 //   plugin_bench [--runs N] [--helper PATH] --plugins DIR PICTURE
 //   plugin_bench --write-picture PATH W H    (a W x H picture of the test plug-ins)
 //
-// Prints the load's time ("start"), then each decode's and their median, in milliseconds.
+// Prints the load's time ("start"), then each decode's and their median, in milliseconds, and the
+// process's peak working set at the end.
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -95,6 +98,10 @@ int main(int argc, char** argv) {
         }
         std::sort(times.begin(), times.end());
         std::printf("median %.1f ms\n", times[times.size() / 2]);
+        PROCESS_MEMORY_COUNTERS c{};
+        c.cb = sizeof c;
+        if (GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c))
+            std::printf("peak %.1f MiB\n", static_cast<double>(c.PeakWorkingSetSize) / 1048576.0);
     } catch (const Exception& e) {
         std::fprintf(stderr, "plugin_bench: %s\n", e.Message().c_str());
         return 1;
