@@ -61,6 +61,8 @@ const TTextEntry Captions[] = {
     {"PerMonitor", nullptr, "A picture of its own on each screen"},
     {"Label17", nullptr, "Force size is not used while it is on"},
     {"LanguageLabel", nullptr, "Language"},
+    {"TabSheetPlugIns", nullptr, "Plug-ins"},
+    {"PlugInsLabel", nullptr, "The plug-ins found, and why any was not loaded"},
 };
 
 // Everything else the program says of its own.
@@ -100,6 +102,24 @@ const TTextEntry Others[] = {
     {"Skip.NoDecoder", "この画像を読めるデコーダがありません", "No decoder can read this picture"},
     {"Skip.CannotOpen", "ファイルを開けません", "The file cannot be opened"},
     {"Skip.Unreadable", "画像を読めません", "The picture cannot be read"},
+    // The page "プラグイン": bits, and whether each plug-in file found was loaded.
+    {"PlugIn.Bits", "ビット", " bit"},
+    {"PlugIn.Loaded", "読み込み済み", "loaded"},
+    {"PlugIn.NotLibrary", "プラグインのライブラリではありません", "not a plug-in library"},
+    {"PlugIn.NoPluginInfo", "GetPluginInfo がありません", "it has no GetPluginInfo"},
+    {"PlugIn.BadVersion", "API バージョンが 00IN ではありません", "its API version is not 00IN"},
+    {"PlugIn.Skipped", "読み込まない一覧にあります", "on the list of plug-ins never loaded"},
+    {"PlugIn.OtherBits", "64ビット版の Lorvandel でしか使えません",
+     "a 64-bit library: the 64-bit Lorvandel loads it"},
+    {"PlugIn.NoHelper", "32ビットのライブラリですが LorvandelSpi32.exe がありません",
+     "a 32-bit library, and no LorvandelSpi32.exe beside the program"},
+    {"PlugIn.HelperFailed", "32ビットのライブラリですが読み込めませんでした",
+     "a 32-bit library the helper could not load"},
+    {"PlugIn.AlreadyLoaded", "同じファイルを読み込み済みです", "the same file is loaded already"},
+    // A 32-bit plug-in that failed in the 64-bit program's helper (%s: its file name).
+    {"PlugIn.Crashed", "プラグイン %s が異常終了しました", "The plug-in %s crashed"},
+    {"PlugIn.Hung", "プラグイン %s が10秒以内に応答しませんでした",
+     "The plug-in %s did not answer within 10 seconds"},
     // The command line's help box.
     {"Usage",
      "Lorvandel [/show | /next | /pause | /resume | /previous | /open | /folder | /exclude]\n\n"

@@ -99,6 +99,10 @@ public:
     TListBox* ExcludedList;
     TButton* RemoveExcluded;
     TListBox* Lst;
+    // Beyond the design: the page "プラグイン", the plug-ins found and why any is not loaded.
+    TTabSheet* TabSheetPlugIns;
+    TLabel* PlugInsLabel;
+    TListBox* PlugInList;
     TTimer* Timer;
     TPopupMenu* PopupMenu;
     TMenuItem* NextWall; // beyond the design: "今すぐ張り替え" from the tray
@@ -211,6 +215,7 @@ private:
     // One try of a change: decodes Name and writes the wallpaper file when needed; the
     // wallpaper's name, or the error's text in Failure when skipping is on and Name is skipped.
     bool MakeWallpaper(const std::string& Name, std::string& Wallpaper, std::string& Failure);
+    void ShowPlugIns(); // the page "プラグイン" from the host's list of files found
     void ShowSkipLog();
     // One change with a picture for each monitor; Keep holds pictures to show again, by
     // monitor, before new ones are picked for the rest. False when the system reports no

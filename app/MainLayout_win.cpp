@@ -202,6 +202,20 @@ const TLayoutRow Rows[] = {
      {176, 368, 17, 17},
      "",
      {.ItemHeight = 12, .Hidden = true}},
+
+    // Beyond the design: the plug-ins found in both folders, loaded or not, and why not.
+    {"PageControl", Field<&TLVMAIN::TabSheetPlugIns>, "TabSheetPlugIns", {}, "プラグイン"},
+    {"TabSheetPlugIns",
+     Field<&TLVMAIN::PlugInsLabel>,
+     "PlugInsLabel",
+     {8, 8, 529, 12},
+     "見つかったプラグインと、読み込まなかったものはその理由"},
+    {"TabSheetPlugIns",
+     Field<&TLVMAIN::PlugInList>,
+     "PlugInList",
+     {0, 24, 545, 285},
+     "",
+     {.ItemHeight = 12}},
 };
 
 } // namespace

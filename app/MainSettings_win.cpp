@@ -95,7 +95,8 @@ public:
     int GetActivePage() override {
         TTabSheet* page = F.PageControl->GetActivePage();
         const int n = page ? page->PageIndex() + 1 : 0;
-        return n == lv::ExtendedPage ? F.FDesignPage : n;
+        // Any page after the design's three keeps the design page shown last.
+        return n >= lv::ExtendedPage ? F.FDesignPage : n;
     }
     void SetActivePage(int Page) override {
         F.PageControl->SetActivePage(F.PageControl->Pages(Page - 1));
@@ -181,7 +182,7 @@ lv::TExtendedSettings TLVMAIN::GetExtendedSettings() const {
 
 void TLVMAIN::NoteDesignPage() {
     const TTabSheet* page = PageControl->GetActivePage();
-    if (page && page != TabSheet4) FDesignPage = page->PageIndex() + 1;
+    if (page && page->PageIndex() + 1 < lv::ExtendedPage) FDesignPage = page->PageIndex() + 1;
 }
 
 void TLVMAIN::SetExtendedSettings(const lv::TExtendedSettings& Settings) {
@@ -223,13 +224,28 @@ void TLVMAIN::LoadPlugIns() {
     std::string& list = FPlugInPatterns;
     list = "*.BMP";
     if (SusiePlugIn) {
-        SusiePlugIn->LoadPlugIns(".\\*.SPI");
-        if (!folder.empty()) SusiePlugIn->LoadPlugIns(folder + "*.SPI");
+        // A plug-in that fails while it reads a picture is named in the user's language.
+        SusiePlugIn->OnFailureText = [](const std::string& PlugIn, TPlugInFailure Why) {
+            std::string text =
+                lv::Text(Why == TPlugInFailure::Hung ? "PlugIn.Hung" : "PlugIn.Crashed");
+            const std::size_t at = text.find("%s");
+            if (at != std::string::npos) text.replace(at, 2, PlugIn);
+            return text;
+        };
+        for (const std::string& at : {std::string(".\\"), folder}) {
+            if (at.empty()) continue;
+            SusiePlugIn->LoadPlugIns(at + "*.SPI");
+#ifdef _WIN64
+            // The 64-bit plug-ins' own extension, after the folder's classic ones.
+            SusiePlugIn->LoadPlugIns(at + "*.sph");
+#endif
+        }
         // The patterns are the plug-ins' own ANSI text; the filter is UTF-8.
         for (int i = 0; i < SusiePlugIn->PlugInCount(); ++i)
             list += ";" + AnsiToUtf8(SusiePlugIn->GetPlugIn(i)->Extension);
     }
     BuildFilter();
+    ShowPlugIns();
 }
 
 namespace {

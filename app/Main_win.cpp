@@ -263,6 +263,7 @@ void TLVMAIN::ApplyLanguage(lv::TLanguage Language) {
         {lv::Text("Language.Auto"), lv::Text("Language.Japanese"), lv::Text("Language.English")});
     BuildFilter();
     ShowSkipLog();
+    ShowPlugIns();
     // The language's font, at the window's DPI.
     ApplyDpi(FDpi);
 }

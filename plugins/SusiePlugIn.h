@@ -6,11 +6,14 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sys/DynLib.h"
 #include "toolkit/Classes.h"
+#include "toolkit/SysUtils.h"
 
 class TBitmap; // toolkit/Bitmap.h, Windows only
 
@@ -35,9 +38,16 @@ using TSpiGetPicture = int(SPI_CALL*)(const char* Buf, TSpiLong Len, unsigned Fl
 inline constexpr std::int32_t SpiTrue = -1;
 inline constexpr std::int32_t SpiFalse = 0;
 
+namespace plugins {
+class TSpiHelper;
+}
+
 // One loaded plug-in. The host owns it; callers only read it.
 struct TPlug {
-    sys::TDynLib Handle; // unloaded with the record
+    sys::TDynLib Handle; // unloaded with the record; empty for a plug-in of the 32-bit helper
+    int Bits = 0;        // the library's: 32 or 64
+    int HelperId = -1;   // the helper's handle of a 32-bit plug-in in a 64-bit program
+    bool HelperDecodes = false; // that plug-in has both "IsSupported" and "GetPicture"
     std::string FileName;
     std::string APIVersion;
     std::string PlugInName;
@@ -64,6 +74,58 @@ struct TDecodedPicture {
     bool TopDown = false; // the header's height was negative
 };
 
+namespace plugins {
+using TPatternPairs = std::vector<std::pair<std::string, std::string>>;
+// A plug-in's texts: index 0 and 1, then the pattern pairs up to the first that fails.
+void ReadPluginInfo(TSpiGetPluginInfo Proc, std::string& Version, std::string& Name,
+                    TPatternPairs& Pairs);
+// The picture in a plug-in's two blocks when the header fits its own block and the rows fit
+// theirs; Needed (when given) gets the bytes of rows the header describes.
+std::optional<TDecodedPicture> CheckPicture(const void* Info, std::size_t InfoSize,
+                                            const void* Bits, std::uint64_t BitsSize,
+                                            std::size_t* Needed = nullptr);
+} // namespace plugins
+
+// Why a plug-in file found was not loaded (Loaded when it was).
+enum class TPlugInReason {
+    Loaded,
+    NotLibrary,    // not a library this program can load
+    NoPluginInfo,  // no "GetPluginInfo"
+    BadVersion,    // an API version other than "00IN"
+    Skipped,       // on the list of libraries never loaded
+    OtherBits,     // a 64-bit library in the 32-bit program
+    NoHelper,      // a 32-bit library, and no 32-bit helper beside the program
+    HelperFailed,  // a 32-bit library the helper could not load (it failed to start or crashed)
+    AlreadyLoaded, // the same path was loaded before
+};
+
+// One plug-in file the host found, loaded or not.
+struct TPlugInFound {
+    std::string FileName;
+    int Bits = 0; // 32 or 64; 0 when not a library
+    std::string Name;
+    std::vector<std::string> Patterns;
+    TPlugInReason Reason = TPlugInReason::Loaded;
+    bool Loaded() const { return Reason == TPlugInReason::Loaded; }
+};
+
+// What made a plug-in fail while it read a picture: it crashed, or did not answer in time.
+enum class TPlugInFailure { Crashed, Hung };
+
+// A plug-in that failed so that its picture cannot be read; the message names the plug-in.
+class EPlugInFailed : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// What the host is given at construction.
+struct TPlugInHostSettings {
+    // The 32-bit helper of the 64-bit program; empty: "LorvandelSpi32.exe" beside the program.
+    std::string HelperPath;
+    // How long a 32-bit plug-in may take over one call before it counts as crashed.
+    unsigned TimeoutMs = 10000;
+};
+
 // Where a decoded picture goes. On Windows the host wraps the caller's TBitmap in one.
 class TPictureTarget {
 public:
@@ -75,7 +137,7 @@ using TWorking = std::function<void(TObject* Sender, int nNum, int nDenom)>;
 
 class TSusiePlugIn : public TComponent {
 public:
-    explicit TSusiePlugIn(TComponent* AOwner);
+    explicit TSusiePlugIn(TComponent* AOwner, TPlugInHostSettings Settings = {});
     ~TSusiePlugIn() override;
 
     // Loads every acceptable plug-in the mask finds; the number accepted by this call.
@@ -100,6 +162,10 @@ public:
     const std::string& Filter() const {
         return FFilter;
     }
+    // Every plug-in file the loads found, in the order found, with why it was not loaded.
+    const std::vector<TPlugInFound>& Found() const {
+        return FFound;
+    }
 
     void Loaded() override;
 
@@ -109,6 +175,9 @@ public:
     std::uint16_t CustomCode = 0;
     std::int32_t AutoSusie = SpiFalse;
     TWorking OnWorking;
+    // The message of EPlugInFailed for the plug-in's file name, in the user's language; unset:
+    // an English one.
+    std::function<std::string(const std::string& PlugIn, TPlugInFailure Why)> OnFailureText;
 
     std::string ClassName() const override {
         return "TSusiePlugIn";
@@ -120,8 +189,16 @@ protected:
 
 private:
     bool IsNewPlugIn(const std::string& Path) const;
+    // Fills a record of a 32-bit library through the helper; the reason when it cannot.
+    TPlugInReason LoadInHelper(TPlug& Plug);
+    // One plug-in's try at a picture: true when it decoded it into Target.
+    bool Decode(TPlug& Plug, const void* Buffer, int Count, TPictureTarget* Target);
+    bool DecodeInHelper(TPlug& Plug, const void* Buffer, int Count, TPictureTarget* Target);
 
+    TPlugInHostSettings FSettings;
     std::vector<std::unique_ptr<TPlug>> FList;
+    std::vector<TPlugInFound> FFound;
+    std::unique_ptr<plugins::TSpiHelper> FHelper;
     std::string FFilter;
     // An error raised by OnWorking inside a plug-in, passed on once the plug-in has returned.
     std::exception_ptr FWorkingError;

@@ -1,14 +1,30 @@
 // Writes the fuzzers' seed corpus: small valid and malformed bitmap files (for the stream
 // reader) or clipboard blocks (for the clipboard reader).
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "BmpFixture.h"
 #include "JpegFixture.h"
 #include "PictureBytes.h"
+#include "plugins/SpiMessage.h"
 
 using namespace fixture;
+
+// Each file as "seed<n>" in Dir; 0, or 1 when one cannot be written.
+int WriteSeeds(const std::vector<Bytes>& Files, const std::string& Dir) {
+    int n = 0;
+    for (const Bytes& f : Files) {
+        const std::string name = Dir + "/seed" + std::to_string(n++);
+        FILE* out = std::fopen(name.c_str(), "wb");
+        if (!out) return 1;
+        std::fwrite(f.data(), 1, f.size(), out);
+        std::fclose(out);
+    }
+    return 0;
+}
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -50,15 +66,42 @@ int main(int argc, char** argv) {
                                           picturebytes::PngWithData(16000, 16000, Bytes(64, 0)),
                                           text,
                                           icon};
-        int n = 0;
-        for (const Bytes& f : files) {
-            const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n++);
-            FILE* out = std::fopen(name.c_str(), "wb");
-            if (!out) return 1;
-            std::fwrite(f.data(), 1, f.size(), out);
-            std::fclose(out);
+        return WriteSeeds(files, argv[2]);
+    }
+    // The helper's replies (the question first) and PE headers of both machines.
+    if (target.find("spi_reply") != std::string::npos ||
+        target.find("library_bits") != std::string::npos) {
+        namespace spi = plugins::spi;
+        std::vector<Bytes> files;
+        if (target.find("spi_reply") != std::string::npos) {
+            spi::TReply load;
+            load.APIVersion = "00IN", load.PlugInName = "seed", load.HasIsSupported = true;
+            load.Pairs = {{"*.lvp", "Seed"}, {"*.x", ""}};
+            spi::TReply picture;
+            picture.Op = spi::TOp::GetPicture;
+            picture.Info = Bytes(40 + 8);
+            const std::uint8_t header[16] = {40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 0};
+            std::copy(std::begin(header), std::end(header), picture.Info.begin());
+            picture.BitsSize = 8;
+            spi::TReply answer;
+            answer.Op = spi::TOp::IsSupported;
+            answer.Result = 1;
+            for (const spi::TReply& r : {load, picture, answer}) {
+                Bytes b = spi::EncodeReply(r);
+                b.insert(b.begin(), static_cast<std::uint8_t>(static_cast<int>(r.Op) - 1));
+                files.push_back(b);
+            }
+        } else {
+            for (const std::uint16_t machine : {0x14C, 0x8664}) {
+                Bytes b(0x100);
+                b[0] = 'M', b[1] = 'Z', b[0x3C] = 0x80;
+                b[0x80] = 'P', b[0x81] = 'E';
+                b[0x84] = static_cast<std::uint8_t>(machine), b[0x85] = machine >> 8;
+                b[0x98] = 0x0B, b[0x99] = machine == 0x14C ? 1 : 2;
+                files.push_back(b);
+            }
         }
-        return 0;
+        return WriteSeeds(files, argv[2]);
     }
     if (exif || target.find("jpeg") != std::string::npos) {
         auto photo = [](J_COLOR_SPACE Space, bool Progressive, Bytes Exif) {

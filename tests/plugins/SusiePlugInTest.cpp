@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -207,6 +208,46 @@ TEST_F(SusiePlugInHost, SkipsListedNamesHiddenFilesFoldersAndNonLibraries) {
     dir.AddPlugIn("decode", "ifgp8x.spi");
     EXPECT_EQ(Host->LoadPlugIns(dir.Mask()), 1);
     EXPECT_EQ(Host->GetPlugIn(0)->FileName, dir.Path() + "ifgp8x.spi");
+}
+
+TEST_F(SusiePlugInHost, ListsEveryFileFoundWithWhyItWasNotLoaded) {
+    TTempDir dir;
+    dir.AddPlugIn("decode", "a.spi");
+    dir.AddPlugIn("badver", "b.spi");
+    dir.AddPlugIn("noinfo", "c.spi");
+    dir.Write("d.spi", Bytes(64, 'x'));
+    // The headers of a 32-bit library: natively there is no helper to serve it.
+    Bytes pe32(0x100);
+    pe32[0] = 'M', pe32[1] = 'Z', pe32[0x3C] = 0x80, pe32[0x80] = 'P', pe32[0x81] = 'E';
+    pe32[0x84] = 0x4C, pe32[0x85] = 0x01, pe32[0x98] = 0x0B, pe32[0x99] = 0x01;
+    dir.Write("e.spi", pe32);
+    dir.AddPlugIn("decode", "SAYAKA.SPI");
+    // The 64-bit build of a library on the skip list is skipped too.
+    dir.AddPlugIn("decode", "ifipf.sph");
+    EXPECT_EQ(Host->LoadPlugIns(dir.Mask()), 1);
+    EXPECT_EQ(Host->LoadPlugIns(dir.Mask("*.sph")), 0);
+    EXPECT_EQ(Host->LoadPlugIns(dir.Mask("a.spi")), 0);
+    std::map<std::string, std::pair<TPlugInReason, std::string>> got;
+    for (const TPlugInFound& f : Host->Found()) {
+        const std::string name = f.FileName.substr(dir.Path().size());
+        got[name + (got.count(name) ? "#2" : "")] = {f.Reason, f.Name};
+    }
+    using R = TPlugInReason;
+    const std::map<std::string, std::pair<TPlugInReason, std::string>> want = {
+        {"a.spi", {R::Loaded, "Lorvandel test plug-in"}},
+        {"a.spi#2", {R::AlreadyLoaded, ""}},
+        {"b.spi", {R::BadVersion, "Lorvandel test plug-in"}},
+        {"c.spi", {R::NoPluginInfo, ""}},
+        {"d.spi", {R::NotLibrary, ""}},
+        {"e.spi", {sizeof(void*) == 8 ? R::NoHelper : R::NotLibrary, ""}},
+        {"SAYAKA.SPI", {R::Skipped, ""}},
+        {"ifipf.sph", {R::Skipped, ""}}};
+    EXPECT_EQ(got, want);
+    const auto loaded = std::find_if(Host->Found().begin(), Host->Found().end(),
+                                     [](const TPlugInFound& f) { return f.Loaded(); });
+    ASSERT_NE(loaded, Host->Found().end());
+    EXPECT_EQ(loaded->Bits, static_cast<int>(sizeof(void*) * 8));
+    EXPECT_EQ(loaded->Patterns, std::vector<std::string>{"*.LVP"});
 }
 
 TEST_F(SusiePlugInHost, APathIsListedOnceButTwoSpellingsGiveTwoRecords) {

@@ -7,6 +7,9 @@
 //   FAIL    claims every picture, GetPicture fails  ALL     claims every picture, 5 x 1 result
 //   NOSUPP  has no IsSupported                      NOGETP  has no GetPicture
 //   RAW     "LVRW" + info size (4 bytes) + info block + row block, returned as they are
+//   CRASH   claims "LVCR" pictures and crashes in GetPicture (writes through a null pointer)
+//   HANG    claims "LVHG" pictures and never returns from GetPicture
+//   LIE     claims "LVPX" pictures and returns a 60000 x 60000 header over a small block
 // "LVPX" pictures: the magic, width and height (2 bytes each, little-endian), then the pixels
 // as red, green, blue bytes, top row first.
 //
@@ -17,6 +20,11 @@
 #include <cstring>
 
 #include "sys/GlobalMem.h"
+
+#if defined(PLUGIN_HANG)
+#include <chrono>
+#include <thread>
+#endif
 
 #ifdef _WIN32
 #define EXPORT extern "C" __declspec(dllexport)
@@ -156,6 +164,12 @@ EXPORT int CALL IsSupported(const char* FileName, Long Data) {
     return std::memcmp(p, "LVPX", 4) == 0;
 #elif defined(PLUGIN_RAW)
     return std::memcmp(p, "LVRW", 4) == 0;
+#elif defined(PLUGIN_CRASH)
+    return std::memcmp(p, "LVCR", 4) == 0;
+#elif defined(PLUGIN_HANG)
+    return std::memcmp(p, "LVHG", 4) == 0;
+#elif defined(PLUGIN_LIE)
+    return std::memcmp(p, "LVPX", 4) == 0;
 #elif defined(PLUGIN_FAIL) || defined(PLUGIN_ALL) || defined(PLUGIN_NOGETP)
     return 1;
 #else
@@ -166,8 +180,9 @@ EXPORT int CALL IsSupported(const char* FileName, Long Data) {
 #endif
 
 #ifndef PLUGIN_NOGETP
-EXPORT int CALL GetPicture(const char* Buf, Long Len, unsigned Flag, void** pInfo, void** pBits,
-                           [[maybe_unused]] Progress Prog, [[maybe_unused]] Long Data) {
+EXPORT int CALL GetPicture(const char* Buf, Long Len, unsigned Flag, [[maybe_unused]] void** pInfo,
+                           [[maybe_unused]] void** pBits, [[maybe_unused]] Progress Prog,
+                           [[maybe_unused]] Long Data) {
     ++calls;
     lastLen = Len;
     if ((Flag & 7) != 1) return 2; // memory mode only
@@ -183,6 +198,22 @@ EXPORT int CALL GetPicture(const char* Buf, Long Len, unsigned Flag, void** pInf
     if (infoSize > static_cast<std::uint64_t>(Len - 8)) return 2;
     *pInfo = lastInfo = Block(p + 8, infoSize);
     *pBits = lastBits = Block(p + 8 + infoSize, static_cast<std::size_t>(Len - 8) - infoSize);
+    return 0;
+#elif defined(PLUGIN_CRASH)
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = static_cast<int>(Len);
+    return 1;
+#elif defined(PLUGIN_HANG)
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+#elif defined(PLUGIN_LIE)
+    unsigned char header[40] = {};
+    Put32(header, 40);
+    Put32(header + 4, 60000);
+    Put32(header + 8, 60000);
+    header[12] = 1;
+    header[14] = 24;
+    *pInfo = lastInfo = Block(header, sizeof header);
+    *pBits = lastBits = Block(nullptr, 4096);
     return 0;
 #elif defined(PLUGIN_FAIL)
     // Leaves rubbish in the handle variables: the host must not touch them.

@@ -164,11 +164,15 @@ TEST_F(MainWindow, LabelsFollowTheirTextUnlessAutoSizeIsOff) {
 }
 
 TEST_F(MainWindow, PagesFormAndDesignedState) {
-    // The design's three pages, then the fourth of the settings beyond it.
-    ASSERT_EQ(Form->PageControl->PageCount(), 4);
+    // The design's three pages, then the fourth of the settings beyond it; after it the pages
+    // of later additions, the plug-ins' last.
+    ASSERT_GE(Form->PageControl->PageCount(), 5);
     const char* tabs[] = {"基本設定", "ファイル", "Lorvandelについて", "拡張"};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(wt::TabText(Form->PageControl->Handle(), i), Utf8ToWide(tabs[i]));
+    const int plugIns = Form->TabSheetPlugIns->PageIndex();
+    EXPECT_EQ(plugIns, Form->PageControl->PageCount() - 1);
+    EXPECT_EQ(wt::TabText(Form->PageControl->Handle(), plugIns), Utf8ToWide("プラグイン"));
     EXPECT_EQ(Text(Form->Handle()), L"Lorvandel");
     RECT c;
     GetClientRect(Form->Handle(), &c);
