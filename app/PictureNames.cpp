@@ -19,11 +19,20 @@ std::string PictureFileExt(const std::string& Name) {
 }
 
 bool IsBitmapFile(const std::string& Name) {
-    const std::string ext = PictureFileExt(DBCSUpperCase(Name));
-    return ext == ".SYS" || ext == ".BMP";
+    return lv::PictureKind(Name) == lv::TPictureKind::Bitmap;
 }
 
 bool IsJpegFile(const std::string& Name) {
-    const std::string ext = PictureFileExt(DBCSUpperCase(Name));
-    return ext == ".JPG" || ext == ".JPEG";
+    return lv::PictureKind(Name) == lv::TPictureKind::Jpeg;
 }
+
+namespace lv {
+
+TPictureKind PictureKind(const std::string& Name) {
+    const std::string ext = PictureFileExt(DBCSUpperCase(Name));
+    if (ext == ".SYS" || ext == ".BMP") return TPictureKind::Bitmap;
+    if (ext == ".JPG" || ext == ".JPEG") return TPictureKind::Jpeg;
+    return TPictureKind::Other;
+}
+
+} // namespace lv
