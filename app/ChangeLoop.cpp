@@ -41,6 +41,7 @@ TSelectionInput TChange::Input() {
     TSelectionInput in;
     FHost.FillInput(in);
     in.LastWall = FLastWall;
+    if (FHost.SkipsUnreadable()) in.Skipped = FPassedOver;
     // The file list is copied only when it changed: a list of 100,000 pictures costs nothing
     // at a change that does not touch it.
     if (!in.IsDir) {
@@ -53,12 +54,23 @@ TSelectionInput TChange::Input() {
     return in;
 }
 
+// Whether the read-ahead for Before serves a selection for Now: the same folder, or a list whose
+// history it read.
+bool ReadAheadServes(const TSelectionInput& Before, const TSelectionInput& Now) {
+    if (Now.IsDir)
+        return Before.IsDir && !Now.DirName.empty() && Before.DirName == Now.DirName &&
+               Before.Subfolders == Now.Subfolders;
+    return !Before.IsDir && Before.RRandom2 && Now.RRandom2;
+}
+
 void TChange::ReadAhead() {
     // The first change after a start would read a large folder and history while the window
     // waits: a thread of its own reads them now, into a selector of its own. What changes
     // meanwhile is seen at the first change, which checks it anyway.
     auto job = std::make_shared<TReadAheadJob>();
     job->Input = Input();
+    // A list outside the no-repeat mode has nothing to read.
+    if (!ReadAheadServes(job->Input, job->Input)) return;
     if (!job->Input.IsDir) job->Input.ListEntries = FList;
     // The folder's watch is made here: the system would end it with the reading thread.
     if (job->Input.IsDir && !job->Input.DirName.empty())
@@ -83,8 +95,14 @@ void TChange::ReadAhead() {
     }
 }
 
-void TChange::TakeReadAhead(const TSelectionInput&) {
-    if (!FReadAhead.valid()) return;
+void TChange::TakeReadAhead(const TSelectionInput& In) {
+    // A forced pick reads nothing: the read-ahead waits for the next selection.
+    if (!FReadAhead.valid() || !FForcedName.empty()) return;
+    // Read for another source (the folder was changed since): let it go without waiting.
+    if (!ReadAheadServes(FReadAheadFor, In)) {
+        FReadAhead = {};
+        return;
+    }
     std::unique_ptr<TSelector> ready = FReadAhead.get();
     if (ready) FSelector = std::move(*ready);
 }
@@ -109,25 +127,53 @@ std::string TChange::Select(std::vector<std::string>* Offered) {
     return result;
 }
 
-void TChange::Choose(std::string& Name, int& Tries, std::vector<std::string>* Offered,
+bool TChange::Choose(std::string& Name, int& Tries, std::vector<std::string>* Offered,
                      const std::function<bool(const std::string&)>& Again) {
     Name = FLastWall;
-    for (; (Name == FLastWall || (Again && Again(Name))) && Tries > 0; --Tries)
+    for (; (Name == FLastWall || (Again && Again(Name))) && Tries > 0; --Tries) {
         Name = Select(Offered);
+        if (Name.empty() && FSelector.OnlySkippedLeft()) {
+            // Every candidate is a picture that failed and has not changed since: the change
+            // fails as when every try failed, without reading them again.
+            const auto& entries = FSkipLog.Entries();
+            FHost.AllTriesFailed(entries.empty() ? std::string() : entries.back().second);
+            return false;
+        }
+    }
+    return true;
 }
 
 void TChange::Skip(const std::string& Name, const std::string& Failure) {
     FSkipLog.Add(Name, Failure);
+    FSkippedStamps[Name] = FHost.Stamp(Name);
+    FPassedOver.push_back(Name);
     FHost.SkippedChanged();
+}
+
+void TChange::FindPassedOver() {
+    FPassedOver.clear();
+    if (!FHost.SkipsUnreadable()) return;
+    // Only what the list still shows: a cleared list tries everything again.
+    std::map<std::string, std::optional<TFileStamp>> kept;
+    for (const auto& entry : FSkipLog.Entries()) {
+        const auto at = FSkippedStamps.find(entry.first);
+        if (at == FSkippedStamps.end()) continue;
+        // A file that changed is tried again; one still missing stays passed over.
+        if (FHost.Stamp(entry.first) != at->second) continue;
+        FPassedOver.push_back(entry.first);
+        kept.insert(*at);
+    }
+    FSkippedStamps = std::move(kept);
 }
 
 bool TChange::ChangeNow() {
     // Ten selections in all, as the design counts them; when skipping, a picture that cannot be
     // read costs its try and the change goes on with the next one.
+    FindPassedOver();
     int tries = 10;
     std::string name, wallpaper, failure;
     for (;;) {
-        Choose(name, tries, nullptr, {});
+        if (!Choose(name, tries, nullptr, {})) return false;
         FLastWall = name;
         if (FHost.MakeWallpaper(name, PictureKind(name), wallpaper, failure)) break;
         Skip(name, failure);
@@ -156,6 +202,7 @@ bool TChange::PutUp(const std::string& Name) {
 std::optional<std::vector<std::string>>
 TChange::PickPerMonitor(std::size_t Count, const std::vector<std::string>& Keep,
                         TMonitorPictures& Pictures) {
+    FindPassedOver();
     std::vector<std::string> names;
     std::string failure;
     for (std::size_t i = 0; i < Count; ++i) {
@@ -169,10 +216,11 @@ TChange::PickPerMonitor(std::size_t Count, const std::vector<std::string>& Keep,
                     return std::any_of(offered.begin(), offered.end(),
                                        [&](const std::string& c) { return !Contains(names, c); });
                 };
-                Choose(name, tries, &offered, [&](const std::string& n) {
+                const bool chosen = Choose(name, tries, &offered, [&](const std::string& n) {
                     return (Contains(names, n) && othersLeft()) ||
                            (PreferForMonitor && !PreferForMonitor(i, n));
                 });
+                if (!chosen) return std::nullopt;
                 // Ten random draws that all hit pictures already shown: one of the others,
                 // drawn from what the last selection offered.
                 if (Contains(names, name) && othersLeft()) {

@@ -49,6 +49,8 @@ public:
     // Runs Work beside the window's thread (the read-ahead); by default on a detached thread.
     // Raises std::system_error when no thread can be had.
     virtual void RunAside(std::function<void()> Work);
+    // A file's size and time stamp, by default the file system's; none when it is not there.
+    virtual std::optional<TFileStamp> Stamp(const std::string& Name) { return FileStamp(Name); }
 };
 
 // A picture per monitor being composed: Draw puts a picture in the place of monitor Index, as
@@ -75,8 +77,10 @@ public:
     std::string Select(std::vector<std::string>* Offered = nullptr);
 
     // The design's change: up to ten selections until one differs from the last wallpaper;
-    // when skipping, a picture that cannot be read costs its try and the next is chosen. False
-    // when every try failed (the balloon has told the user; the wallpaper stays).
+    // when skipping, a picture that cannot be read costs its try and the next is chosen, and a
+    // picture skipped before is passed over, as if excluded, until its file's size or time
+    // stamp changes. False when every try failed, or when only pictures passed over were left
+    // (the balloon has told the user; the wallpaper stays).
     bool ChangeNow();
     // Puts Name up as the wallpaper; false when it was skipped.
     bool PutUp(const std::string& Name);
@@ -100,10 +104,13 @@ public:
 private:
     TSelectionInput Input();
     // Ten tries' selection: the first name that differs from the last wallpaper (and that Again
-    // does not send back), counting Tries down.
-    void Choose(std::string& Name, int& Tries, std::vector<std::string>* Offered,
+    // does not send back), counting Tries down. False when only pictures passed over were left
+    // (the balloon has told the user).
+    bool Choose(std::string& Name, int& Tries, std::vector<std::string>* Offered,
                 const std::function<bool(const std::string&)>& Again);
     void Skip(const std::string& Name, const std::string& Failure);
+    // At the start of a change: the skipped pictures whose files have not changed since.
+    void FindPassedOver();
     // The read-ahead's selector when its result is used by Input's selection; waits only then.
     void TakeReadAhead(const TSelectionInput& Input);
 
@@ -121,6 +128,10 @@ private:
     // A copy of the file list's entries, for the list's version FListFor (0: none).
     std::vector<std::string> FList;
     std::uint64_t FListFor = 0;
+    // Each skipped picture's file as it was when it failed (none: it was not there), and the
+    // ones passed over in this change.
+    std::map<std::string, std::optional<TFileStamp>> FSkippedStamps;
+    std::vector<std::string> FPassedOver;
 };
 
 } // namespace lv

@@ -21,11 +21,12 @@ struct THost : lv::TChangeHost {
     std::vector<std::string> List;
     std::uint64_t Version = 1;
     bool Skipping = true;
-    std::set<std::string> Bad;                // tries of these fail as unreadable
-    std::vector<std::string> Tried;           // every try, in order
-    std::vector<std::string> Shown;           // what the desktop was given
-    std::vector<std::string> Balloons;        // every failed change's reason
-    std::vector<std::function<void()>> Aside; // work handed to the read-ahead, not yet run
+    std::set<std::string> Bad;                   // tries of these fail as unreadable
+    std::vector<std::string> Tried;              // every try, in order
+    std::vector<std::string> Shown;              // what the desktop was given
+    std::vector<std::string> Balloons;           // every failed change's reason
+    std::map<std::string, lv::TFileStamp> Files; // the stamps; a name not here is not there
+    std::vector<std::function<void()>> Aside;    // work handed to the read-ahead, not yet run
     int Selections = 0;
 
     void SetList(std::vector<std::string> Entries) {
@@ -56,6 +57,11 @@ struct THost : lv::TChangeHost {
     void PictureInHandChanged() override {}
     void ProcessMessages() override {}
     void RunAside(std::function<void()> Work) override { Aside.push_back(std::move(Work)); }
+    std::optional<lv::TFileStamp> Stamp(const std::string& Name) override {
+        const auto f = Files.find(Name);
+        if (f == Files.end()) return std::nullopt;
+        return f->second;
+    }
     void RunAsideWork() {
         for (auto& w : Aside) w();
         Aside.clear();
