@@ -234,6 +234,11 @@ private:
     // monitor, before new ones are picked for the rest. False when the system reports no
     // monitor (the design's change runs then).
     bool SetWallPerMonitor(const std::vector<std::string>& Keep);
+    // The screens changed: the same pictures composed again for them, once, from the loop's idle
+    // work, never inside a handler or a modal loop (an error box of its own included).
+    void DisplayChanged();
+    void RecomposeForScreens();
+    bool FRecomposePending = false;
 
     std::string FPlugInPatterns = "*.BMP";
     lv::TSkipLog FSkipLog;

@@ -51,6 +51,28 @@ bool TLVMAIN::SetWallPerMonitor(const std::vector<std::string>& Keep) {
     return true;
 }
 
+void TLVMAIN::DisplayChanged() {
+    // Any process can send the message, and a box's modal loop dispatches it: the work waits
+    // for the loop, one at a time however many come.
+    if (!PerMonitor->GetChecked() || FMonitorWalls.empty() || FRecomposePending) return;
+    FRecomposePending = true;
+    Application->HookIdle(&FRecomposePending, [this] { RecomposeForScreens(); });
+}
+
+void TLVMAIN::RecomposeForScreens() {
+    Application->UnhookIdle(&FRecomposePending);
+    FRecomposePending = false;
+    if (!PerMonitor->GetChecked() || FMonitorWalls.empty()) return;
+    const std::vector<lv::TMonitor> monitors = FServices.Monitors();
+    if (monitors == FMonitorLayout) return;
+    // Monitors came, went, moved or turned: the same pictures for the new layout. The layout
+    // is taken as done even when they cannot be composed again (a kept picture deleted), so the
+    // next message for the same screens asks nothing more.
+    FMonitorLayout = monitors;
+    const std::vector<std::string> walls = FMonitorWalls;
+    SetWallPerMonitor(walls);
+}
+
 void TLVMAIN::PerMonitorClick(TObject*) {
     if (PerMonitor->GetChecked()) return;
     FMonitorWalls.clear();
