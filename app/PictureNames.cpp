@@ -1,14 +1,13 @@
 #include "app/PictureNames.h"
 
+#include "sys/AnsiText.h"
+
 // Names are UTF-8, where no byte of a multi-byte character is an ASCII one: upper-casing the
 // ASCII letters alone leaves every other character as it is, as the design's Shift-JIS rule
 // left its double-byte characters, and a "\", ":" or "." byte is always that character.
 
 std::string DBCSUpperCase(const std::string& Name) {
-    std::string r = Name;
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    return r;
+    return sys::AsciiUpper(Name);
 }
 
 std::string PictureFileExt(const std::string& Name) {

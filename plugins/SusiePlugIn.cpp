@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "dib/LmDIB.h"
+#include "sys/AnsiText.h"
 #include "sys/FindFile.h"
 #include "sys/GlobalMem.h"
 #include "toolkit/BmpFormat.h"
@@ -31,17 +32,8 @@ constexpr int MaxPatternPairs = 4096;
 // Plug-ins read the first 2 KB of a picture in IsSupported whatever its size.
 constexpr std::size_t MinPictureBlock = 2048;
 
-std::string AsciiLower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string AsciiUpper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using sys::AsciiLower;
+using sys::AsciiUpper;
 
 bool IsSkipped(const std::string& Name) {
     const std::string lower = AsciiLower(Name);
