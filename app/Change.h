@@ -7,6 +7,7 @@
 
 #include "app/Extended.h"
 #include "app/LoadPicture.h"
+#include "app/PictureNames.h"
 #include "toolkit/SysUtils.h"
 
 class TSusiePlugIn;
@@ -28,6 +29,10 @@ struct TChangeSettings {
 // cannot be read gives false with the error's text in Failure; with it off the error is raised.
 // Every decoding step comes before the wallpaper file is touched: a picture that fails leaves
 // the old file as it was.
+// Kind is the picture's, found once for the change.
+bool MakeWallpaper(const std::string& Name, TPictureKind Kind, const TChangeSettings& Settings,
+                   TSusiePlugIn* PlugIns, std::string& Wallpaper, std::string& Failure);
+// The same, the kind found from Name.
 bool MakeWallpaper(const std::string& Name, const TChangeSettings& Settings, TSusiePlugIn* PlugIns,
                    std::string& Wallpaper, std::string& Failure);
 

@@ -116,13 +116,13 @@ void AverageJpegInto(TJPEGImage& Jpeg, const TFitPlacement& P, const TChangeSett
 // The picture at the forced size, in the fit mode of the fourth page. A picture that shrinks
 // is averaged on a true-colour display; one that keeps its size or grows, or any picture on a
 // display of fewer colours, is drawn by the device as designed.
-void DecodeFitted(const std::string& Name, const TChangeSettings& S, TSusiePlugIn* PlugIns,
-                  TLmDIB& Dib) {
+void DecodeFitted(const std::string& Name, TPictureKind Kind, const TChangeSettings& S,
+                  TSusiePlugIn* PlugIns, TLmDIB& Dib) {
     const TExtendedSettings& x = S.Extended;
     const bool averages = S.Width > 0 && S.Height > 0 && DisplayKeepsTrueColor();
     TBitmap target, picture;
     bool got = true;
-    if (averages && IsJpegFile(Name)) {
+    if (averages && Kind == TPictureKind::Jpeg) {
         TJPEGImage jpeg;
         Reading(x, [&] { LoadJpeg(Name, x, jpeg); });
         const TFitPlacement p =
@@ -200,14 +200,14 @@ bool DecodeSystemDirect(const std::string& Name, COLORREF Background, TLmDIB& Di
 // true-colour display the JPEG decoder and the system's decoders write straight into the DIB;
 // the plug-ins hand over a toolkit bitmap. Nothing decoded: the empty bitmap's assignment
 // raises, as designed, unless the change skips.
-void DecodeWhole(const std::string& Name, const TChangeSettings& S, TSusiePlugIn* PlugIns,
-                 TLmDIB& Dib, std::optional<TLmLowHistogram>* Counted) {
+void DecodeWhole(const std::string& Name, TPictureKind Kind, const TChangeSettings& S,
+                 TSusiePlugIn* PlugIns, TLmDIB& Dib, std::optional<TLmLowHistogram>* Counted) {
     const TExtendedSettings& x = S.Extended;
     const bool direct = DisplayKeepsTrueColor();
     TBitmap bitmap;
     bool got = false, whole = false;
     Reading(x, [&] {
-        if (IsJpegFile(Name)) {
+        if (Kind == TPictureKind::Jpeg) {
             if (direct) {
                 DecodeJpegDirect(Name, x, Dib, Counted);
                 whole = true;
@@ -240,6 +240,11 @@ bool DisplayKeepsTrueColor() {
 
 bool MakeWallpaper(const std::string& Name, const TChangeSettings& S, TSusiePlugIn* PlugIns,
                    std::string& Wallpaper, std::string& Failure) {
+    return MakeWallpaper(Name, PictureKind(Name), S, PlugIns, Wallpaper, Failure);
+}
+
+bool MakeWallpaper(const std::string& Name, TPictureKind Kind, const TChangeSettings& S,
+                   TSusiePlugIn* PlugIns, std::string& Wallpaper, std::string& Failure) {
     const TExtendedSettings& x = S.Extended;
     Wallpaper = Name;
     TLmDIB dib;
@@ -248,12 +253,12 @@ bool MakeWallpaper(const std::string& Name, const TChangeSettings& S, TSusiePlug
     std::optional<TLmLowHistogram> counted;
     try {
         if (S.ForceSize) {
-            DecodeFitted(Name, S, PlugIns, dib);
+            DecodeFitted(Name, Kind, S, PlugIns, dib);
             decoded = true;
-        } else if (IsBitmapFile(Name)) {
+        } else if (Kind == TPictureKind::Bitmap) {
             Reading(x, [&] { dib.LoadFromFile(Name); });
         } else {
-            DecodeWhole(Name, S, PlugIns, dib, S.More256 ? &counted : nullptr);
+            DecodeWhole(Name, Kind, S, PlugIns, dib, S.More256 ? &counted : nullptr);
             decoded = true;
         }
     } catch (const EUnreadablePicture& e) {

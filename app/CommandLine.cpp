@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Language.h"
+#include "sys/AnsiText.h"
 
 namespace lv {
 
@@ -29,12 +30,6 @@ std::vector<std::string> SplitArguments(const std::string& Text) {
     }
     if (have) args.push_back(cur);
     return args;
-}
-
-std::string Lower(std::string S) {
-    for (char& c : S)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return S;
 }
 
 void PutU32(unsigned char* P, std::uint32_t V) {
@@ -67,7 +62,7 @@ TCommandLine ParseCommandLine(const std::string& Text) {
                  {"previous", TCommand::Previous}, {"open", TCommand::Open},
                  {"folder", TCommand::Folder},     {"exclude", TCommand::Exclude}};
     if (a.size() > 1 && (a[0] == '/' || a[0] == '-')) {
-        const std::string name = Lower(a.substr(1));
+        const std::string name = sys::AsciiLower(a.substr(1));
         for (const auto& n : names)
             if (name == n.Name) {
                 r.Command = n.Command;

@@ -26,8 +26,13 @@ public:
     // Puts Name, fitted, in the place of the layout's monitor Index. With skipping on, a picture
     // that cannot be read gives false with the error's text in Failure; otherwise the error is
     // raised. A picture that fails may leave part of its place drawn: the next one covers it.
-    bool Draw(std::size_t Index, const std::string& Name, TSusiePlugIn* PlugIns,
+    // Kind is the picture's, found once for the change.
+    bool Draw(std::size_t Index, const std::string& Name, TPictureKind Kind, TSusiePlugIn* PlugIns,
               std::string& Failure);
+    bool Draw(std::size_t Index, const std::string& Name, TSusiePlugIn* PlugIns,
+              std::string& Failure) {
+        return Draw(Index, Name, PictureKind(Name), PlugIns, Failure);
+    }
     // Turns the bitmap for a desktop that tiles it (Tiled), reduces it to 256 colours when
     // asked and writes the temporary wallpaper file; the file's path.
     std::string Write(bool Tiled);

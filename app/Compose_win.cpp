@@ -70,10 +70,10 @@ void DrawJpeg(const std::string& Name, const TExtendedSettings& X, const dib::TB
 // Any other picture as the design decodes it (a bitmap file by the DIB reader, the rest through
 // the toolkit bitmap), then averaged into its place. Nothing decoded: the empty bitmap's
 // assignment raises as designed, unless skipping.
-void DrawDecoded(const std::string& Name, const TExtendedSettings& X, TSusiePlugIn* PlugIns,
-                 const dib::TBgrDest& Place, std::uint32_t Colour) {
+void DrawDecoded(const std::string& Name, TPictureKind Kind, const TExtendedSettings& X,
+                 TSusiePlugIn* PlugIns, const dib::TBgrDest& Place, std::uint32_t Colour) {
     TLmDIB source;
-    if (IsBitmapFile(Name)) {
+    if (Kind == TPictureKind::Bitmap) {
         Reading(X, [&] { source.LoadFromFile(Name); });
     } else {
         TBitmap bitmap;
@@ -106,16 +106,16 @@ TComposedWallpaper::TComposedWallpaper(const TMonitorLayout& Layout,
     FillUncovered(Rows(FDib), Layout.Places, FColour);
 }
 
-bool TComposedWallpaper::Draw(std::size_t Index, const std::string& Name, TSusiePlugIn* PlugIns,
-                              std::string& Failure) {
+bool TComposedWallpaper::Draw(std::size_t Index, const std::string& Name, TPictureKind Kind,
+                              TSusiePlugIn* PlugIns, std::string& Failure) {
     const TExtendedSettings& x = FSettings.Extended;
     const dib::TBgrDest place = Part(Rows(FDib), FLayout.Places.at(Index));
     try {
         // On a display of fewer colours a JPEG goes through the device bitmap as designed.
-        if (FTrueColor && IsJpegFile(Name))
+        if (FTrueColor && Kind == TPictureKind::Jpeg)
             DrawJpeg(Name, x, place, FColour);
         else
-            DrawDecoded(Name, x, PlugIns, place, FColour);
+            DrawDecoded(Name, Kind, x, PlugIns, place, FColour);
     } catch (const EUnreadablePicture& e) {
         // Only the picture's own failure is skipped; any other error raises as designed.
         Failure = e.Message();

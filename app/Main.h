@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/Behaviour.h"
+#include "app/Change.h"
+#include "app/ChangeLoop.h"
 #include "app/Dpi.h"
 #include "app/Extended.h"
 #include "app/InHand.h"
@@ -131,9 +133,6 @@ public:
     void RRandomClick(TObject* Sender);
     // Offered, when given, receives the candidates the pick was made among.
     void GetFileName(std::string& Result, std::vector<std::string>* Offered = nullptr);
-    // What the window's controls give the selection, but for the file list: in list mode that
-    // is brought up to date in FListEntries, for the caller to lend or copy.
-    lv::TSelectionInput SelectionInput();
     // Reads the folder and the history ahead on another thread, for the first change.
     void StartWarmUp();
     void SetWall(TObject* Sender);
@@ -212,18 +211,39 @@ private:
     class TMainSettingsView;
     // The shutdown work of both close handlers.
     void ShutDown();
-    // One try of a change: decodes Name and writes the wallpaper file when needed; the
-    // wallpaper's name, or the error's text in Failure when skipping is on and Name is skipped.
-    bool MakeWallpaper(const std::string& Name, std::string& Wallpaper, std::string& Failure);
     void ShowPlugIns(); // the page "プラグイン" from the host's list of files found
+    // The change's view of the window and the system.
+    class TMainChangeHost : public lv::TChangeHost {
+    public:
+        explicit TMainChangeHost(TLVMAIN& Form) : F(Form) {}
+        void FillInput(lv::TSelectionInput& Input) override;
+        std::uint64_t ListVersion() override;
+        std::vector<std::string> ListEntries() override;
+        bool SkipsUnreadable() override;
+        std::unique_ptr<sys::TRegKey> CurrentUserKey() override;
+        bool MakeWallpaper(const std::string& Name, lv::TPictureKind Kind, std::string& Wallpaper,
+                           std::string& Failure) override;
+        void SetDeskWallpaper(const std::string& File) override;
+        void SkippedChanged() override;
+        void AllTriesFailed(const std::string& Failure) override;
+        void PictureInHandChanged() override;
+        void ProcessMessages() override;
+
+    private:
+        TLVMAIN& F;
+    };
+    // The change settings the controls give.
+    lv::TChangeSettings ChangeSettings();
     void ShowSkipLog();
     // One change with a picture for each monitor; Keep holds pictures to show again, by
     // monitor, before new ones are picked for the rest. False when the system reports no
     // monitor (the design's change runs then).
     bool SetWallPerMonitor(const std::vector<std::string>& Keep);
-    // A candidate of the last selection that Shown does not hold, drawn at random.
-    std::string OtherCandidate(const std::vector<std::string>& Offered,
-                               const std::vector<std::string>& Shown);
+    // The screens changed: the same pictures composed again for them, once, from the loop's idle
+    // work, never inside a handler or a modal loop (an error box of its own included).
+    void DisplayChanged();
+    void RecomposeForScreens();
+    bool FRecomposePending = false;
 
     std::string FPlugInPatterns = "*.BMP";
     lv::TSkipLog FSkipLog;
@@ -240,21 +260,15 @@ private:
     // The monitors as they were reported for those pictures.
     std::vector<lv::TMonitor> FMonitorLayout;
     lv::TBehaviourSettings FBehaviour;
-    // The selection's listing and history, kept from one change to the next.
-    lv::TSelector FSelector;
-    // The selector read ahead at start; taken by the first change.
-    std::future<std::unique_ptr<lv::TSelector>> FWarmUp;
-    // A copy of the file list's entries, for the list box's version FListEntriesFor (0: none).
-    std::vector<std::string> FListEntries;
-    std::uint64_t FListEntriesFor = 0;
     lv::TRecentWalls FRecent;
+    // Every change runs through this one, with the selection it keeps.
+    TMainChangeHost FChangeHost{*this};
+    lv::TChange FChange{FChangeHost, FLastWall, FForcedName, FSkipLog, FRecent};
     std::vector<std::string> FExcluded;
     void ShowExcluded();
     // Writes the exclusion list at once: a picture the user never wants again stays excluded
     // even when the program does not end through its close.
     void SaveExcluded();
-    // Puts Name up as the wallpaper (decoded as the settings now say); false when it was skipped.
-    bool PutUp(const std::string& Name);
 };
 
 extern TLVMAIN* LVMAIN;

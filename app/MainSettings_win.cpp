@@ -13,16 +13,6 @@
 #include "toolkit/Text.h"
 #include "toolkit/WicDecoder.h"
 
-namespace {
-
-// A file (not a folder) of that name exists.
-bool FileExists(const std::string& Name) {
-    DWORD attr = GetFileAttributesW(sys::FileNameToWide(Name).c_str());
-    return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-} // namespace
-
 // The store's view of the window: the controls themselves, so that setting a check box or a
 // mode button raises its click handler exactly as a user's click would.
 class TLVMAIN::TMainSettingsView : public lv::TSettingsView {
@@ -116,7 +106,7 @@ void TLVMAIN::LoadSettings() {
     // fourth page's settings are loaded as well, so the close keeps them too.
     std::exception_ptr error;
     try {
-        lv::LoadSettings(*root, view, FileExists);
+        lv::LoadSettings(*root, view, lv::FileExists);
     } catch (const ERegistryException&) {
         error = std::current_exception();
     }
@@ -248,16 +238,6 @@ void TLVMAIN::LoadPlugIns() {
     ShowPlugIns();
 }
 
-namespace {
-
-std::string Upper(std::string S) {
-    for (char& c : S)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return S;
-}
-
-} // namespace
-
 void TLVMAIN::BuildFilter() {
     std::string list = FPlugInPatterns;
     if (SystemDecoders->GetChecked()) {
@@ -268,7 +248,8 @@ void TLVMAIN::BuildFilter() {
             if (end == std::string::npos) end = wic.size();
             const std::string pattern = wic.substr(at, end - at);
             if (!pattern.empty() &&
-                (";" + Upper(list) + ";").find(";" + Upper(pattern) + ";") == std::string::npos)
+                (";" + sys::AsciiUpper(list) + ";").find(";" + sys::AsciiUpper(pattern) + ";") ==
+                    std::string::npos)
                 list += ";" + pattern;
             at = end + 1;
         }

@@ -1,29 +1,15 @@
 // The wallpaper change: choosing the picture, loading it, and handing it to the system.
 #include <algorithm>
-#include <future>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/Change.h"
 #include "app/LoadPicture.h"
 #include "app/Main.h"
-#include "app/Selection.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Text.h"
 
 namespace {
-
-// One generator for the program's run, seeded from the clock when first used.
-lv::TRandomSource& Random() {
-    static lv::TRandomSource random = [] {
-        lv::TRandomSource r;
-        r.SeedFromClock();
-        return r;
-    }();
-    return random;
-}
 
 std::vector<std::string> Entries(const TStrings& Items) {
     std::vector<std::string> entries;
@@ -34,141 +20,95 @@ std::vector<std::string> Entries(const TStrings& Items) {
 
 } // namespace
 
-lv::TSelectionInput TLVMAIN::SelectionInput() {
-    lv::TSelectionInput in;
-    in.IsDir = IsDir->GetChecked();
-    in.DirName = DirName->GetText();
-    in.RRandom = RRandom->GetChecked();
-    in.RRandom2 = RRandom2->GetChecked();
-    in.RUp = RUP->GetChecked();
-    in.RDown = RDOWN->GetChecked();
-    in.LastWall = FLastWall;
-    in.Subfolders = Subfolders->GetChecked();
-    in.Excluded = FExcluded;
-    // The file list is copied only when it changed: a list of 100,000 pictures costs nothing
-    // at a change that does not touch it.
-    if (!in.IsDir && FListEntriesFor != ListBox->ItemsVersion()) {
-        FListEntries = Entries(ListBox->Items());
-        FListEntriesFor = ListBox->ItemsVersion();
-    }
-    return in;
+void TLVMAIN::TMainChangeHost::FillInput(lv::TSelectionInput& In) {
+    In.IsDir = F.IsDir->GetChecked();
+    In.DirName = F.DirName->GetText();
+    In.RRandom = F.RRandom->GetChecked();
+    In.RRandom2 = F.RRandom2->GetChecked();
+    In.RUp = F.RUP->GetChecked();
+    In.RDown = F.RDOWN->GetChecked();
+    In.Subfolders = F.Subfolders->GetChecked();
+    In.Excluded = F.FExcluded;
+}
+
+std::uint64_t TLVMAIN::TMainChangeHost::ListVersion() {
+    return F.ListBox->ItemsVersion();
+}
+
+std::vector<std::string> TLVMAIN::TMainChangeHost::ListEntries() {
+    return Entries(F.ListBox->Items());
+}
+
+bool TLVMAIN::TMainChangeHost::SkipsUnreadable() {
+    return F.SkipUnreadable->GetChecked();
+}
+
+std::unique_ptr<sys::TRegKey> TLVMAIN::TMainChangeHost::CurrentUserKey() {
+    return F.FServices.CurrentUserKey();
+}
+
+bool TLVMAIN::TMainChangeHost::MakeWallpaper(const std::string& Name, lv::TPictureKind Kind,
+                                             std::string& Wallpaper, std::string& Failure) {
+    lv::TChangeSettings s = F.ChangeSettings();
+    s.ForceSize = F.ForceSize->GetChecked();
+    s.Width = F.UpDown2->GetPosition();
+    s.Height = F.UpDown3->GetPosition();
+    return lv::MakeWallpaper(Name, Kind, s, F.SusiePlugIn, Wallpaper, Failure);
+}
+
+void TLVMAIN::TMainChangeHost::SetDeskWallpaper(const std::string& File) {
+    if (!F.FServices.SetDeskWallpaper(File))
+        throw Exception("Cannot set the desktop wallpaper to \"" + File + "\".");
+}
+
+void TLVMAIN::TMainChangeHost::SkippedChanged() {
+    F.ShowSkipLog();
+}
+
+void TLVMAIN::TMainChangeHost::AllTriesFailed(const std::string& Failure) {
+    // The user hears of it once, without a box that would stall the slideshow.
+    if (F.TaskTray) F.TaskTray->ShowBalloon("Lorvandel", lv::Text("Balloon.Failed") + Failure);
+}
+
+void TLVMAIN::TMainChangeHost::PictureInHandChanged() {
+    F.UpdatePictureInHand();
+}
+
+void TLVMAIN::TMainChangeHost::ProcessMessages() {
+    Application->ProcessMessages();
+}
+
+lv::TChangeSettings TLVMAIN::ChangeSettings() {
+    lv::TChangeSettings s;
+    s.More256 = more256->GetChecked();
+    s.Extended = GetExtendedSettings();
+    s.Background = GetSysColor(COLOR_BACKGROUND);
+    s.WindowsDirectory = FServices.WindowsDirectory();
+    return s;
 }
 
 void TLVMAIN::StartWarmUp() {
-    // The first change after a start would read a large folder and history while the window
-    // waits: a thread of its own reads them now, into a selector of its own. The registry is
-    // thread-safe; what changes meanwhile is seen at the first change, which checks it anyway.
-    lv::TSelectionInput in = SelectionInput();
-    if (!in.IsDir) in.ListEntries = FListEntries;
-    // The folder's watch is made here: the system would end it with the reading thread.
-    std::unique_ptr<sys::TFolderWatch> watch;
-    if (in.IsDir && !in.DirName.empty())
-        watch = std::make_unique<sys::TFolderWatch>(lv::AppendBackslash(in.DirName), in.Subfolders);
-    std::promise<std::unique_ptr<lv::TSelector>> promise;
-    FWarmUp = promise.get_future();
-    try {
-        // Detached: closing the window never waits for it; it holds nothing of the window's.
-        std::thread([promise = std::move(promise), root = FServices.CurrentUserKey(),
-                     in = std::move(in), watch = std::move(watch)]() mutable {
-            try {
-                auto selector = std::make_unique<lv::TSelector>();
-                selector->Prepare(*root, in, std::move(watch));
-                promise.set_value(std::move(selector));
-            } catch (...) {
-                promise.set_value(nullptr); // the first change reads everything itself
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        FWarmUp = {}; // no thread to be had: the first change reads everything itself
-    }
+    FChange.ReadAhead();
 }
 
 void TLVMAIN::GetFileName(std::string& Result, std::vector<std::string>* Offered) {
-    if (FWarmUp.valid()) {
-        std::unique_ptr<lv::TSelector> ready = FWarmUp.get();
-        if (ready) FSelector = std::move(*ready);
-    }
-    lv::TSelectionInput in = SelectionInput();
-    // The file list is lent to the selection and comes back after it.
-    if (!in.IsDir) {
-        in.ListEntries = std::move(FListEntries);
-        FListEntriesFor = 0; // back below, unless the selection raises
-    }
-
-    // The candidates stay in memory: a list box would cost a window message per file.
-    auto root = FServices.CurrentUserKey();
-    Result = FSelector.GetFileName(*root, in, FForcedName, Random(), Offered);
-    if (!in.IsDir) {
-        FListEntries = std::move(in.ListEntries);
-        FListEntriesFor = ListBox->ItemsVersion();
-    }
+    Result = FChange.Select(Offered);
 }
 
 bool TLVMAIN::DecodePicture(const std::string& FileName, TBitmap* Bitmap) {
     return LoadPicture(FileName, Bitmap, SusiePlugIn, lv::LoadOptions(GetExtendedSettings()));
 }
 
-bool TLVMAIN::MakeWallpaper(const std::string& Name, std::string& Wallpaper, std::string& Failure) {
-    lv::TChangeSettings s;
-    s.More256 = more256->GetChecked();
-    s.ForceSize = ForceSize->GetChecked();
-    s.Width = UpDown2->GetPosition();
-    s.Height = UpDown3->GetPosition();
-    s.Extended = GetExtendedSettings();
-    s.Background = GetSysColor(COLOR_BACKGROUND);
-    s.WindowsDirectory = FServices.WindowsDirectory();
-    return lv::MakeWallpaper(Name, s, SusiePlugIn, Wallpaper, Failure);
-}
-
 void TLVMAIN::SetWall(TObject*) {
     if (PerMonitor->GetChecked() && SetWallPerMonitor({})) return;
-    // Ten selections in all, as the design counts them; when skipping, a picture that cannot be
-    // read costs its try and the change goes on with the next one.
-    int tries = 10;
-    std::string wallpaper, failure;
-    for (;;) {
-        std::string name = FLastWall;
-        for (; name == FLastWall && tries > 0; --tries) GetFileName(name);
-        FLastWall = name;
-        if (MakeWallpaper(name, wallpaper, failure)) break;
-        FSkipLog.Add(name, failure);
-        ShowSkipLog();
-        if (tries == 0) {
-            // Every try failed: the wallpaper stays and the countdown goes on; the user hears
-            // of it once, without a box that would stall the slideshow.
-            if (TaskTray) TaskTray->ShowBalloon("Lorvandel", lv::Text("Balloon.Failed") + failure);
-            return;
-        }
-    }
-
-    if (!FServices.SetDeskWallpaper(wallpaper))
-        throw Exception("Cannot set the desktop wallpaper to \"" + wallpaper + "\".");
-    FRecent.Push(FLastWall);
-    UpdatePictureInHand();
-    Application->ProcessMessages();
-}
-
-bool TLVMAIN::PutUp(const std::string& Name) {
-    FLastWall = Name;
-    std::string wallpaper, failure;
-    if (!MakeWallpaper(Name, wallpaper, failure)) {
-        FSkipLog.Add(Name, failure);
-        ShowSkipLog();
-        UpdatePictureInHand();
-        return false;
-    }
-    if (!FServices.SetDeskWallpaper(wallpaper))
-        throw Exception("Cannot set the desktop wallpaper to \"" + wallpaper + "\".");
-    UpdatePictureInHand();
-    Application->ProcessMessages();
-    return true;
+    FChange.ChangeNow();
 }
 
 void TLVMAIN::PreviousWallClick(TObject*) {
     // The current one leaves the list; a picture that can no longer be shown (when skipping)
     // is passed by, further back.
     for (std::string name = FRecent.Back(FLastWall); !name.empty(); name = FRecent.Back(FLastWall))
-        if (PutUp(name)) return;
+        if (FChange.PutUp(name)) return;
 }
 
 void TLVMAIN::OpenPictureClick(TObject*) {

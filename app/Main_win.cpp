@@ -207,6 +207,7 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
 }
 
 TLVMAIN::~TLVMAIN() {
+    if (Application) Application->UnhookIdle(&FRecomposePending);
     if (LVMAIN == this) LVMAIN = nullptr;
 }
 
@@ -288,12 +289,7 @@ void TLVMAIN::WndProc(TMessage& Message) {
         Message.Result = 0;
         return;
     }
-    if (Message.Msg == WM_DISPLAYCHANGE && PerMonitor->GetChecked() && !FMonitorWalls.empty() &&
-        FServices.Monitors() != FMonitorLayout) {
-        // Monitors came, went, moved or turned: the same pictures for the new layout at once.
-        const std::vector<std::string> walls = FMonitorWalls;
-        SetWallPerMonitor(walls);
-    }
+    if (Message.Msg == WM_DISPLAYCHANGE) DisplayChanged();
     if (Message.Msg == WM_SYSCOMMAND) {
         // The low four bits are the system's own; minimise, maximise, restore and the task list
         // send the window to the tray, close and everything else behave as usual.

@@ -11,3 +11,11 @@ std::string PictureFileExt(const std::string& Name);
 bool IsBitmapFile(const std::string& Name);
 // Extension ".JPG" or ".JPEG", in any letter case.
 bool IsJpegFile(const std::string& Name);
+
+namespace lv {
+
+// The decoder's path a picture takes, found once per change from its name.
+enum class TPictureKind { Bitmap, Jpeg, Other };
+TPictureKind PictureKind(const std::string& Name);
+
+} // namespace lv

@@ -11,10 +11,6 @@ namespace lv {
 
 namespace {
 
-// Files of every kind, hidden and system ones included, but no folders and no volume label.
-constexpr int FileMask = sys::faReadOnly | sys::faHidden | sys::faSysFile | sys::faArchive;
-static_assert(FileMask == 39);
-
 const std::vector<std::string> NoFiles;
 
 } // namespace
@@ -66,13 +62,22 @@ void TSelector::UpdateFlags(sys::TRegKey& Root, const TSelectionInput& in, TRegI
     const bool History = Store != nullptr;
     const std::vector<std::string>& paths = in.IsDir ? FListing.Paths() : FList;
     const std::size_t n = in.IsDir && in.DirName.empty() ? 0 : paths.size();
+    const auto keys = [&Root](const std::vector<std::string>& Names) {
+        std::unordered_set<std::string> k;
+        for (const std::string& e : Names) k.insert(Root.NameKey(e));
+        return k;
+    };
     if (in.Excluded != FExcluded) {
         FExcluded = in.Excluded;
-        FExcludedKeys.clear();
-        for (const std::string& e : FExcluded) FExcludedKeys.insert(Root.NameKey(e));
+        FExcludedKeys = keys(FExcluded);
         ++FExcludedVersion;
     }
-    const bool needKeys = History || !FExcludedKeys.empty();
+    if (in.Skipped != FSkipped) {
+        FSkipped = in.Skipped;
+        FSkippedKeys = keys(FSkipped);
+        ++FExcludedVersion;
+    }
+    const bool needKeys = History || !FExcludedKeys.empty() || !FSkippedKeys.empty();
     if (FFlagsFor != FSourceVersion) {
         FFlags.assign(n, 0);
         FFlagsFor = FSourceVersion;
@@ -87,12 +92,15 @@ void TSelector::UpdateFlags(sys::TRegKey& Root, const TSelectionInput& in, TRegI
     if (FExcludedFor != FExcludedVersion) {
         std::unordered_set<std::uint64_t> hashes;
         for (const std::string& k : FExcludedKeys) hashes.insert(NameHash(k));
+        for (const std::string& k : FSkippedKeys) hashes.insert(NameHash(k));
         for (std::size_t i = 0; i < n; ++i) {
-            bool excluded = false;
-            if (!hashes.empty() && hashes.count(FHashes[i]))
-                excluded = FExcludedKeys.count(Root.NameKey(paths[i])) != 0;
-            FFlags[i] = static_cast<std::uint8_t>(excluded ? FFlags[i] | FlagExcluded
-                                                           : FFlags[i] & ~FlagExcluded);
+            std::uint8_t f = FFlags[i] & ~(FlagExcluded | FlagSkipped);
+            if (!hashes.empty() && hashes.count(FHashes[i])) {
+                const std::string key = Root.NameKey(paths[i]);
+                if (FExcludedKeys.count(key)) f |= FlagExcluded;
+                if (FSkippedKeys.count(key)) f |= FlagSkipped;
+            }
+            FFlags[i] = f;
         }
         FExcludedFor = FExcludedVersion;
     }
@@ -142,6 +150,7 @@ void TSelector::Prepare(sys::TRegKey& Root, const TSelectionInput& Input,
 std::string TSelector::GetFileName(sys::TRegKey& Root, const TSelectionInput& Input,
                                    std::string& ForcedName, TRandomSource& Random,
                                    std::vector<std::string>* Lst) {
+    FOnlySkippedLeft = false;
     if (!ForcedName.empty()) {
         std::string result = std::move(ForcedName);
         ForcedName.clear();
@@ -156,23 +165,29 @@ std::string TSelector::GetFileName(sys::TRegKey& Root, const TSelectionInput& In
     const std::vector<std::string>& paths = Update(Root, Input, noRepeat ? &*store : nullptr);
     const std::size_t n = paths.size();
 
-    // The candidates, as the design's list would hold them: every file that is not excluded,
-    // and in the no-repeat mode not yet shown.
-    std::uint8_t skip = FlagExcluded;
+    // The candidates, as the design's list would hold them: every file that is not excluded
+    // (nor skipped), and in the no-repeat mode not yet shown.
+    const std::uint8_t passed = FlagExcluded | FlagSkipped;
+    std::uint8_t skip = passed;
     if (noRepeat) {
         skip |= FlagShown;
         // The design reads each candidate's value in turn: the first of a wrong kind fails.
         for (std::size_t i = 0; i < n; ++i)
-            if ((FFlags[i] & (FlagBad | FlagExcluded)) == FlagBad) tk::RaiseInvalidType(paths[i]);
+            if ((FFlags[i] & (FlagBad | passed)) == FlagBad) tk::RaiseInvalidType(paths[i]);
     }
+    const auto none = [&] {
+        for (std::size_t i = 0; i < n; ++i)
+            if ((FFlags[i] & passed) == FlagSkipped) FOnlySkippedLeft = true;
+        return std::string();
+    };
     std::size_t count = 0;
     for (std::size_t i = 0; i < n; ++i) count += !(FFlags[i] & skip);
     if (count == 0) {
-        if (!noRepeat) return {};
+        if (!noRepeat) return none();
         // Every candidate has been shown: a new cycle over all of them.
-        skip = FlagExcluded;
+        skip = passed;
         for (std::size_t i = 0; i < n; ++i) count += !(FFlags[i] & skip);
-        if (count == 0) return {};
+        if (count == 0) return none();
         FHistory.Erase(*store);
         for (std::uint8_t& f : FFlags) f &= ~(FlagShown | FlagBad);
         FHistoryFor = FHistory.Version();
@@ -238,13 +253,16 @@ std::string AppendBackslash(const std::string& Text) {
     return sys::EndsWithDelimiter(Text, PathDelim) ? Text : Text + PathDelim;
 }
 
-bool FileExists(const std::string& Name) {
+std::optional<TFileStamp> FileStamp(const std::string& Name) {
     // A pattern would match other files; the system's names never hold these characters.
-    if (Name.empty() || Name.find_first_of("*?") != std::string::npos) return false;
+    if (Name.empty() || Name.find_first_of("*?") != std::string::npos) return std::nullopt;
     sys::TSearchRec rec;
-    if (sys::FindFirst(Name, FileMask, rec) != 0) return false;
-    sys::FindClose(rec);
-    return true;
+    if (sys::FindFirst(Name, FileMask, rec) != 0) return std::nullopt;
+    return TFileStamp{rec.Size, rec.Time};
+}
+
+bool FileExists(const std::string& Name) {
+    return FileStamp(Name).has_value();
 }
 
 } // namespace lv

@@ -2,11 +2,13 @@
 // Choosing the next wallpaper: the candidates come from the file list or from one folder, and
 // one is picked at random, at random without repetition, or next to the last wallpaper.
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/SelectionCache.h"
+#include "sys/FindFile.h"
 #include "sys/Registry.h"
 
 namespace lv {
@@ -38,6 +40,8 @@ struct TSelectionInput {
     // Beyond the design (the fourth page).
     bool Subfolders = false;           // folder mode takes the folders beneath as well
     std::vector<std::string> Excluded; // files that are never candidates
+    // Files passed over as if excluded: pictures that could not be read, while unchanged.
+    std::vector<std::string> Skipped;
 };
 
 // GetFileName with what it learnt kept for the next call: the same picks as the design's for
@@ -57,9 +61,12 @@ public:
     // Watch: as for TFolderListing::Update, made for the folder of Input.
     void Prepare(sys::TRegKey& Root, const TSelectionInput& Input,
                  std::unique_ptr<sys::TFolderWatch> Watch = nullptr);
+    // Whether the last GetFileName found no candidate only because the skipped files were
+    // passed over.
+    bool OnlySkippedLeft() const { return FOnlySkippedLeft; }
 
 private:
-    enum : std::uint8_t { FlagShown = 1, FlagBad = 2, FlagExcluded = 4 };
+    enum : std::uint8_t { FlagShown = 1, FlagBad = 2, FlagExcluded = 4, FlagSkipped = 8 };
     const std::vector<std::string>& Source(const TSelectionInput& Input,
                                            std::unique_ptr<sys::TFolderWatch> Watch);
     // Source, the history's set and the flags brought up to date; Store is null outside the
@@ -77,9 +84,10 @@ private:
     bool FSourceIsDir = false;
     std::uint64_t FListingVersion = 0;
 
-    std::vector<std::string> FExcluded;
-    std::unordered_set<std::string> FExcludedKeys;
+    std::vector<std::string> FExcluded, FSkipped;
+    std::unordered_set<std::string> FExcludedKeys, FSkippedKeys;
     std::uint64_t FExcludedVersion = 0;
+    bool FOnlySkippedLeft = false;
 
     THistorySet FHistory;
     // Per candidate: the hash of its name key and its flags, valid for these versions.
@@ -106,6 +114,18 @@ inline constexpr char PathDelim = '/';
 // Text with a separator at its end (a Shift-JIS character whose second byte is 0x5C is none).
 std::string AppendBackslash(const std::string& Text);
 
+// Files of every kind, hidden and system ones included, but no folders and no volume label.
+inline constexpr int FileMask = sys::faReadOnly | sys::faHidden | sys::faSysFile | sys::faArchive;
+static_assert(FileMask == 39);
+
+// A file's size and last write time (in the system's units).
+struct TFileStamp {
+    std::int64_t Size = 0;
+    std::int64_t Time = 0;
+    friend bool operator==(const TFileStamp&, const TFileStamp&) = default;
+};
+// The stamp of the file (not a folder) of that name; none when there is no such file.
+std::optional<TFileStamp> FileStamp(const std::string& Name);
 // Whether a file (not a folder) of that name exists.
 bool FileExists(const std::string& Name);
 

@@ -8,9 +8,6 @@ namespace lv {
 
 namespace {
 
-// Files of every kind, hidden and system ones included, but no volume label.
-constexpr int FileMask = sys::faReadOnly | sys::faHidden | sys::faSysFile | sys::faArchive;
-
 // The longest path the system opens (without its terminating zero).
 #ifdef _WIN32
 constexpr std::size_t MaxPath = 259;

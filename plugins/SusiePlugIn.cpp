@@ -10,6 +10,7 @@
 #include "dib/LmDIB.h"
 #include "plugins/LibraryBits.h"
 #include "plugins/SpiHelper.h"
+#include "sys/AnsiText.h"
 #include "sys/FindFile.h"
 #include "sys/GlobalMem.h"
 #include "toolkit/BmpFormat.h"
@@ -33,17 +34,8 @@ constexpr int MaxPatternPairs = 4096;
 // Plug-ins read the first 2 KB of a picture in IsSupported whatever its size.
 constexpr std::size_t MinPictureBlock = 2048;
 
-std::string AsciiLower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string AsciiUpper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using sys::AsciiLower;
+using sys::AsciiUpper;
 
 // A 64-bit build of a library on the list carries the 64-bit extension and is skipped as well.
 bool IsSkipped(const std::string& Name) {

@@ -11,6 +11,19 @@ constexpr bool IsLeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// Text with the ASCII letters made capitals (or small letters); every other byte as it is, so in
+// UTF-8 every other character is left as it is.
+inline std::string AsciiUpper(std::string Text) {
+    for (char& c : Text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return Text;
+}
+inline std::string AsciiLower(std::string Text) {
+    for (char& c : Text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return Text;
+}
+
 // Whether the last character of the UTF-8 Text is Delim.
 bool EndsWithDelimiter(const std::string& Text, char Delim = '\\');
 

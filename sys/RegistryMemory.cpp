@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "sys/AnsiText.h"
+
 namespace sys {
 
 namespace {
@@ -18,10 +20,7 @@ std::recursive_mutex& Lock() {
 
 // Names are UTF-8: the ASCII letters are folded, every other character is compared as it is.
 std::string FoldCase(const std::string& s) {
-    std::string r = s;
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return r;
+    return AsciiUpper(s);
 }
 
 std::vector<std::string> SplitPath(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "sys/AnsiText.h"
 #include "sys/SysColor.h"
 #include "toolkit/SysUtils.h"
 
@@ -40,11 +41,6 @@ struct FileFormat {
     std::string Description;
     TGraphicClass Class;
 };
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 std::map<std::string, FileFormat>& FileFormats() {
     static std::map<std::string, FileFormat> m;
     return m;
@@ -57,7 +53,7 @@ std::map<std::uint16_t, TGraphicClass>& ClipboardFormats() {
 
 void TPicture::RegisterFileFormat(const std::string& Extension, const std::string& Description,
                                   const TGraphicClass& GraphicClass) {
-    FileFormats()[Lower(Extension)] = {Description, GraphicClass};
+    FileFormats()[sys::AsciiLower(Extension)] = {Description, GraphicClass};
 }
 
 void TPicture::RegisterClipboardFormat(std::uint16_t Format, const TGraphicClass& GraphicClass) {
@@ -65,12 +61,12 @@ void TPicture::RegisterClipboardFormat(std::uint16_t Format, const TGraphicClass
 }
 
 const TGraphicClass* TPicture::FileFormatClass(const std::string& Extension) {
-    auto it = FileFormats().find(Lower(Extension));
+    auto it = FileFormats().find(sys::AsciiLower(Extension));
     return it == FileFormats().end() ? nullptr : &it->second.Class;
 }
 
 std::string TPicture::FileFormatDescription(const std::string& Extension) {
-    auto it = FileFormats().find(Lower(Extension));
+    auto it = FileFormats().find(sys::AsciiLower(Extension));
     return it == FileFormats().end() ? std::string() : it->second.Description;
 }
 

@@ -1380,8 +1380,8 @@ TEST_F(MonitorWallpaper, TiledForASystemWithoutSpanAndTheUsersPositionBack) {
     EXPECT_EQ(Desktop("WallpaperStyle"), "10");
 }
 
-// The screens change: the same pictures composed again for the new layout at once, a new
-// monitor with a picture of its own.
+// The screens change: the same pictures composed again for the new layout at the loop's next
+// idle turn, a new monitor with a picture of its own.
 TEST_F(MonitorWallpaper, DisplayChangeRecomposesTheSamePictures) {
     System.MonitorList = {{0, 0, 20, 10}, {20, 0, 20, 10}};
     List({Pictures->Bmp24, Pictures->Bmp8, Pictures->Bmp4, Pictures->Bmp1});
@@ -1392,6 +1392,8 @@ TEST_F(MonitorWallpaper, DisplayChangeRecomposesTheSamePictures) {
     System.MonitorList = {{0, 0, 20, 10}, {0, 10, 10, 20}, {20, 0, 12, 12}};
     Set.clear();
     SendMessageW(Form->Handle(), WM_DISPLAYCHANGE, 24, MAKELPARAM(32, 30));
+    EXPECT_TRUE(Set.empty()); // not inside the message's handler
+    Application->Idle();
     ASSERT_EQ(Set, std::vector<std::string>{TempPath()});
     EXPECT_EQ(Form->MonitorWalls(),
               (std::vector<std::string>{Pictures->Bmp24, Pictures->Bmp8, Pictures->Bmp4}));
@@ -1404,12 +1406,48 @@ TEST_F(MonitorWallpaper, DisplayChangeRecomposesTheSamePictures) {
     // The same layout again (the colour depth changed, say): nothing to compose.
     Set.clear();
     SendMessageW(Form->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(32, 30));
+    Application->Idle();
     EXPECT_TRUE(Set.empty());
 
     // Off, the message changes nothing.
     Form->PerMonitor->SetChecked(false);
     Set.clear();
     SendMessageW(Form->Handle(), WM_DISPLAYCHANGE, 24, MAKELPARAM(32, 30));
+    Application->Idle();
+    EXPECT_TRUE(Set.empty());
+}
+
+// The screens change while a kept picture is gone (skipping off): one error box, from the loop's
+// idle work. The changes of the screens that its modal loop dispatches, and every later one for
+// the same screens, compose nothing.
+TEST_F(MonitorWallpaper, AFailedRecompositionIsReportedOnceAndNeverInsideItsBox) {
+    System.MonitorList = {{0, 0, 20, 10}, {20, 0, 20, 10}};
+    const auto bytes = testfolder::ReadBytes(Pictures->Bmp24);
+    const std::string kept = Pictures->Put("kept.bmp", Bytes(bytes.begin(), bytes.end()));
+    List({kept, Pictures->Bmp8});
+    Form->SetWall(nullptr);
+    ASSERT_EQ(Form->MonitorWalls(), (std::vector<std::string>{kept, Pictures->Bmp8}));
+    std::remove(kept.c_str());
+
+    System.MonitorList = {{0, 0, 20, 10}, {0, 10, 20, 10}};
+    Set.clear();
+    int boxes = 0, open = 0, deepest = 0;
+    Application->ErrorBoxHook = [&](const std::string&) {
+        ++boxes;
+        deepest = std::max(deepest, ++open);
+        // What the box's own loop would dispatch while it is open (bounded, should it nest).
+        if (open < 3)
+            for (int i = 0; i < 5; ++i)
+                SendMessageW(Form->Handle(), WM_DISPLAYCHANGE, 24, MAKELPARAM(20, 20));
+        --open;
+    };
+    for (int i = 0; i < 20; ++i) {
+        SendMessageW(Form->Handle(), WM_DISPLAYCHANGE, 24, MAKELPARAM(20, 20));
+        Application->Idle();
+    }
+    Application->ErrorBoxHook = [](const std::string& m) { Errors.push_back(m); };
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(deepest, 1);
     EXPECT_TRUE(Set.empty());
 }
 
