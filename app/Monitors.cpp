@@ -126,7 +126,7 @@ constexpr const char* SavedTile = "UserTileWallpaper";
 void SetSpanningPosition(sys::TRegKey& Root, bool Tiled) {
     TRegIniFile desktop(Root, "Control Panel");
     TRegIniFile store(Root, StoreKey);
-    if (!store.ReadBool(ExtendedSection, SavedMark, false)) {
+    if (!ReadExtendedBool(store, SavedMark, false)) {
         // A value the user never had is saved as empty and comes back as the system's "0".
         store.WriteString(ExtendedSection, SavedStyle,
                           desktop.ReadString("Desktop", StyleValue, ""));
@@ -139,10 +139,10 @@ void SetSpanningPosition(sys::TRegKey& Root, bool Tiled) {
 
 void RestoreDesktopPosition(sys::TRegKey& Root) {
     TRegIniFile store(Root, StoreKey);
-    if (!store.ReadBool(ExtendedSection, SavedMark, false)) return;
+    if (!ReadExtendedBool(store, SavedMark, false)) return;
     TRegIniFile desktop(Root, "Control Panel");
     const auto back = [&](const char* Saved, const char* Value) {
-        const std::string v = store.ReadString(ExtendedSection, Saved, "");
+        const std::string v = ReadExtendedString(store, Saved, "");
         desktop.WriteString("Desktop", Value, v.empty() ? "0" : v);
     };
     back(SavedStyle, StyleValue);

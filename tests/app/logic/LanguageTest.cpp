@@ -103,7 +103,7 @@ TEST(Language, TheSettingIsStoredWithTheFourthPage) {
     }
     reg.SetValue(section, "Language", sys::regDWord, std::string("\1\0\0\0", 4));
     lv::TExtendedSettings loaded;
-    EXPECT_THROW(lv::LoadExtendedSettings(*root, loaded), ERegistryException);
+    EXPECT_NO_THROW(lv::LoadExtendedSettings(*root, loaded)); // the wrong kind stops nothing
     EXPECT_EQ(loaded.Language, "");
 }
 

@@ -242,4 +242,26 @@ TEST(DesktopPosition, SpanningKeepsTheUsersValuesAndRestoresThem) {
     EXPECT_EQ(Value(bare, desktop, "TileWallpaper"), "0");
 }
 
+// The mark that the user's values are kept, of the wrong kind, reads as not kept: the change
+// still reaches the desktop (in this and every later session, as the mark is written again as
+// text) and the user's values still come back.
+TEST(DesktopPosition, AMarkOfAnotherTypeStopsNoChange) {
+    const std::string desktop = "Control Panel\\Desktop";
+    const std::string extended = std::string(lv::StoreKey) + "\\Extended";
+    sys::TMemoryRegistry reg;
+    reg.SetValue(extended, "DesktopPositionSaved", sys::regDWord, std::string("\1\0\0\0", 4));
+    reg.SetValue(extended, "UserTileWallpaper", sys::regBinary, std::string("\1", 1));
+    reg.SetValue(desktop, "WallpaperStyle", sys::regSz, std::string("2") + '\0');
+    auto root = reg.Root();
+    ASSERT_NO_THROW(lv::SetSpanningPosition(*root, false));
+    EXPECT_EQ(Value(reg, desktop, "WallpaperStyle"), "22");
+    sys::TRegData d;
+    ASSERT_TRUE(reg.GetValue(extended, "DesktopPositionSaved", d));
+    EXPECT_EQ(d.Type, sys::regSz);
+    reg.SetValue(extended, "UserTileWallpaper", sys::regMultiSz, std::string("1\0\0", 3));
+    ASSERT_NO_THROW(lv::RestoreDesktopPosition(*root));
+    EXPECT_EQ(Value(reg, desktop, "WallpaperStyle"), "2");
+    EXPECT_EQ(Value(reg, desktop, "TileWallpaper"), "0");
+}
+
 } // namespace
