@@ -46,9 +46,13 @@ struct TCommandPayload {
 };
 
 // Commands handed over and waiting for their turn, oldest first. A burst never piles up: at most
-// one command of each kind waits. A "/next" (or a show) that finds one of its kind waiting or
+// one entry of each kind waits. A "/next" (or a show) that finds one of its kind waiting or
 // running is merged into it; "/pause" and "/resume" replace whichever of the two waits, so the
-// last word counts.
+// last word counts. "/previous" and "/exclude" each mean one more step back or one more picture
+// excluded: they wait by count in their one entry, up to CountedCommandLimit, and run one at a
+// time.
+inline constexpr unsigned CountedCommandLimit = 50;
+
 class TCommandQueue {
 public:
     void Add(TCommand Command);
@@ -56,10 +60,15 @@ public:
     std::optional<TCommand> Take();
     void Done() { FRunning.reset(); }
     bool Empty() const { return FItems.empty(); }
+    // Entries waiting: one per kind, however many times a counted one is to run.
     std::size_t Size() const { return FItems.size(); }
 
 private:
-    std::deque<TCommand> FItems;
+    struct TEntry {
+        TCommand Command;
+        unsigned Count;
+    };
+    std::deque<TEntry> FItems;
     std::optional<TCommand> FRunning;
 };
 

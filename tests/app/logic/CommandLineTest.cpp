@@ -126,3 +126,27 @@ TEST(CommandQueue, ABurstWaitsAsOneCommandOfEachKind) {
     q.Add(TCommand::Next);
     EXPECT_EQ(Drain(q), (std::vector<TCommand>{TCommand::Pause, TCommand::Next}));
 }
+
+// Two "/previous" are two steps back and two "/exclude" two pictures excluded, also when one
+// arrives while another runs; a burst of them is bounded, and "/next" still merges.
+TEST(CommandQueue, StepsBackAndExclusionsWaitByCount) {
+    lv::TCommandQueue q;
+    q.Add(TCommand::Previous);
+    q.Add(TCommand::Next);
+    q.Add(TCommand::Previous);
+    q.Add(TCommand::Exclude);
+    q.Add(TCommand::Next);
+    q.Add(TCommand::Exclude);
+    EXPECT_EQ(q.Size(), 3u);
+    EXPECT_EQ(Drain(q),
+              (std::vector<TCommand>{TCommand::Previous, TCommand::Previous, TCommand::Next,
+                                     TCommand::Exclude, TCommand::Exclude}));
+
+    EXPECT_EQ((q.Add(TCommand::Exclude), q.Take()), TCommand::Exclude);
+    q.Add(TCommand::Exclude); // while the first runs
+    q.Done();
+    EXPECT_EQ(Drain(q), std::vector<TCommand>{TCommand::Exclude});
+
+    for (int i = 0; i < 100000; ++i) q.Add(TCommand::Previous);
+    EXPECT_EQ(Drain(q), std::vector<TCommand>(lv::CountedCommandLimit, TCommand::Previous));
+}
