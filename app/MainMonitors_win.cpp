@@ -94,7 +94,7 @@ bool TLVMAIN::SetWallPerMonitor(const std::vector<std::string>& Keep) {
     FMonitorWalls = names;
     FMonitorLayout = monitors;
     if (!FServices.SetDeskWallpaper(file))
-        throw Exception("Cannot set the desktop wallpaper to \"" + file + "\".");
+        throw Exception(lv::Text("Wallpaper.CannotSet", file));
     // The picture in hand is the last monitor's; a recomposition picks nothing new.
     if (Keep.empty()) FRecent.Push(FLastWall);
     UpdatePictureInHand();

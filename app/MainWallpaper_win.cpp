@@ -142,7 +142,7 @@ void TLVMAIN::SetWall(TObject*) {
     }
 
     if (!FServices.SetDeskWallpaper(wallpaper))
-        throw Exception("Cannot set the desktop wallpaper to \"" + wallpaper + "\".");
+        throw Exception(lv::Text("Wallpaper.CannotSet", wallpaper));
     FRecent.Push(FLastWall);
     UpdatePictureInHand();
     Application->ProcessMessages();
@@ -158,7 +158,7 @@ bool TLVMAIN::PutUp(const std::string& Name) {
         return false;
     }
     if (!FServices.SetDeskWallpaper(wallpaper))
-        throw Exception("Cannot set the desktop wallpaper to \"" + wallpaper + "\".");
+        throw Exception(lv::Text("Wallpaper.CannotSet", wallpaper));
     UpdatePictureInHand();
     Application->ProcessMessages();
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/Language.h"
 #include "app/Settings.h"
 #include "toolkit/Registry.h"
 
@@ -54,8 +55,8 @@ TMonitorLayout ComposeLayout(const std::vector<TMonitor>& Reported) {
     if (!any) return layout;
     const std::int64_t w = right - left, h = bottom - top;
     if (w > MaxVirtualSide || h > MaxVirtualSide || w * h > MaxVirtualPixels)
-        throw EMonitorLayout("画面全体（" + std::to_string(w) + " x " + std::to_string(h) +
-                             "）が大きすぎるため、画面ごとの壁紙を作れません");
+        throw EMonitorLayout(
+            Text("Monitors.TooLarge", std::to_string(w) + " x " + std::to_string(h)));
     std::stable_sort(layout.Monitors.begin(), layout.Monitors.end(),
                      [](const TMonitor& a, const TMonitor& b) {
                          return a.Left != b.Left ? a.Left < b.Left : a.Top < b.Top;

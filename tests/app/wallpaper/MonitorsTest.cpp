@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Language.h"
 #include "app/Monitors.h"
 #include "app/Settings.h"
 #include "sys/RegistryMemory.h"
@@ -139,6 +140,16 @@ TEST(ComposeLayout, SixteenMonitorsAtMostAndAVirtualScreenWithinLimits) {
             EXPECT_NE(e.Message().find("大きすぎる"), std::string::npos) << e.Message();
         }
     }
+    // The message speaks the window's language.
+    lv::SetLanguage(lv::TLanguage::English);
+    try {
+        lv::ComposeLayout(refused[0]);
+        ADD_FAILURE();
+    } catch (const lv::EMonitorLayout& e) {
+        EXPECT_EQ(e.Message(),
+                  "The screens together (32769 x 100) are too large for a picture on each screen");
+    }
+    lv::SetLanguage(lv::TLanguage::Japanese);
 }
 
 // A small picture of 24-bit pixels, each its own number, in a bottom-up or top-down buffer with
