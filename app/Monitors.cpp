@@ -1,6 +1,7 @@
 #include "app/Monitors.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "app/Language.h"
@@ -27,6 +28,14 @@ void Fill(std::uint8_t* Row, int Count, std::uint32_t Colour) {
                                  static_cast<std::uint8_t>(Colour >> 8),
                                  static_cast<std::uint8_t>(Colour >> 16)};
     for (int x = 0; x < Count; ++x) std::memcpy(Row + std::ptrdiff_t{x} * 3, bgr, 3);
+}
+
+// The screen's 0 in a box that starts at Start and is Size long: -Start, or, when that lies
+// beyond an int (no primary monitor among the reported ones), the same place modulo Size.
+int Origin(std::int64_t Start, std::int64_t Size) {
+    const std::int64_t origin = -Start;
+    if (origin >= INT_MIN && origin <= INT_MAX) return static_cast<int>(origin);
+    return static_cast<int>((origin % Size + Size) % Size);
 }
 
 } // namespace
@@ -64,11 +73,12 @@ TMonitorLayout ComposeLayout(const std::vector<TMonitor>& Reported) {
     if (layout.Monitors.size() > MaxMonitors) layout.Monitors.resize(MaxMonitors);
     layout.Width = static_cast<int>(w);
     layout.Height = static_cast<int>(h);
-    layout.OriginX = static_cast<int>(-left);
-    layout.OriginY = static_cast<int>(-top);
+    layout.OriginX = Origin(left, w);
+    layout.OriginY = Origin(top, h);
+    // Within the box, so each place fits an int whatever the monitors' coordinates.
     for (const TMonitor& m : layout.Monitors)
         layout.Places.push_back(
-            {m.Left + layout.OriginX, m.Top + layout.OriginY, m.Width, m.Height});
+            {static_cast<int>(m.Left - left), static_cast<int>(m.Top - top), m.Width, m.Height});
     return layout;
 }
 

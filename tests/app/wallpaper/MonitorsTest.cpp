@@ -3,6 +3,7 @@
 // position values with the user's own kept aside.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,6 +95,14 @@ TEST(ComposeLayout, PlacesEachMonitorsPictureInTheComposedBitmap) {
          0,
          0,
          {{0, 0, 800, 600}}},
+        // No primary among them: the screen's (0, 0) is 2^31 pixels away, kept modulo the size.
+        {"one monitor at the far corner",
+         {{INT_MIN, INT_MIN, 100, 50}},
+         100,
+         50,
+         48,
+         48,
+         {{0, 0, 100, 50}}},
         {"none", {}, 0, 0, 0, 0, {}},
     };
     for (const auto& c : cases) {
@@ -107,9 +116,12 @@ TEST(ComposeLayout, PlacesEachMonitorsPictureInTheComposedBitmap) {
         ASSERT_EQ(l.Monitors.size(), c.Places.size());
         for (std::size_t i = 0; i < c.Places.size(); ++i) {
             EXPECT_EQ(l.Places[i], c.Places[i]) << i;
-            // The place is the monitor's rectangle moved by the origin.
-            EXPECT_EQ(l.Monitors[i].Left + l.OriginX, l.Places[i].Left) << i;
-            EXPECT_EQ(l.Monitors[i].Top + l.OriginY, l.Places[i].Top) << i;
+            // The place is the monitor's rectangle moved by the origin (modulo the size).
+            EXPECT_EQ((std::int64_t{l.Monitors[i].Left} + l.OriginX - l.Places[i].Left) % l.Width,
+                      0)
+                << i;
+            EXPECT_EQ((std::int64_t{l.Monitors[i].Top} + l.OriginY - l.Places[i].Top) % l.Height, 0)
+                << i;
         }
     }
 }
@@ -131,6 +143,7 @@ TEST(ComposeLayout, SixteenMonitorsAtMostAndAVirtualScreenWithinLimits) {
         {{0, 0, 100, 20000}, {0, -12769, 100, 100}},             // upwards too
         {{0, 0, 16384, 8192}, {16384, 0, 16384, 8193}},          // past 2^28 pixels
         {{-2147483647, 0, 100, 100}, {2147483000, 0, 600, 100}}, // no overflow on the way
+        {{INT_MIN, INT_MIN, 100, 100}, {0, 0, 100, 100}},
     };
     for (const auto& r : refused) {
         try {
