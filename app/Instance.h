@@ -32,6 +32,10 @@ bool SendToRunningInstance(TCommand Command, HWND Sender, DWORD WaitMs);
 // Errors reach the standard error box as any handler's do.
 void QueueCommand(TLVMAIN& Form, TCommand Command);
 
+// Wakes the message loop so that its idle work reaches the queued commands. It carries nothing
+// and runs nothing itself: whoever posts it can make the window run only what already waits.
+UINT RunCommandsMessage();
+
 // The main window's side: true when Message was the hand-over (checked, queued) or the wake-up
 // that lets the message loop reach the queued commands.
 bool HandleInstanceMessage(TLVMAIN& Form, TMessage& Message);
