@@ -137,6 +137,23 @@ std::optional<TCommand> TCommandQueue::Take() {
     return c;
 }
 
+TExitStatus Start(const TCommandLine& Line, TStartSteps& Steps) {
+    try {
+        if (Line.Unknown) {
+            Steps.ShowUsage();
+            return TExitStatus::Usage;
+        }
+        if (!Steps.First())
+            return Steps.HandOver(Line.Command) ? TExitStatus::Done : TExitStatus::NotHandedOver;
+        Steps.MakeWindow();
+        Steps.Run(Line.Command);
+        return TExitStatus::Done;
+    } catch (...) {
+        // Nothing is left to report it with: a window could not be made.
+        return TExitStatus::StartFailed;
+    }
+}
+
 TCommandPayload EncodeCommand(TCommand Command) {
     TCommandPayload p{};
     PutU32(p.Bytes, CommandMagic);
