@@ -23,8 +23,9 @@ private:
 };
 
 // Hands Command to the running instance's main window, waiting up to WaitMs for the window to
-// appear (it may still be starting). Sender is a window of the calling process, passed as
-// WM_COPYDATA asks; the receiver does not rely on it. False when no window took it.
+// appear (it may still be starting). Sender is a window of the calling process or null (a second
+// start has none), passed as WM_COPYDATA asks; the receiver does not rely on it. False when no
+// window took it.
 bool SendToRunningInstance(TCommand Command, HWND Sender, DWORD WaitMs);
 
 // Queues Command for the window: it runs from the application's idle work, never inside another
