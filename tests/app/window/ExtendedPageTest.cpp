@@ -215,12 +215,7 @@ TEST_F(ExtendedPage, TheSkippedListScrollsToItsWidestEntry) {
     const auto extent = [&] {
         return static_cast<int>(SendMessageW(box, LB_GETHORIZONTALEXTENT, 0, 0));
     };
-    HDC dc = GetDC(box);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32A(dc, entry.c_str(), static_cast<int>(entry.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(box, dc);
+    const SIZE size = wt::TextExtent(box, std::wstring(entry.begin(), entry.end()));
     EXPECT_GT(size.cx, client.right);
     EXPECT_GE(extent(), size.cx);
     EXPECT_LT(extent(), size.cx + 20);
