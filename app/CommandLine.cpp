@@ -106,23 +106,47 @@ int Kind(TCommand Command) {
 } // namespace
 
 void TCommandQueue::Add(TCommand Command) {
+    const int kind = Kind(Command);
+    // Each of these does something of its own: two steps back are two.
+    const bool counted = Command == TCommand::Previous || Command == TCommand::Exclude;
     // A change or a show that runs now does what this one asks.
-    if (FRunning && Kind(*FRunning) == Kind(Command) && Kind(Command) != 2) return;
+    if (!counted && FRunning && Kind(*FRunning) == kind && kind != 2) return;
     const auto same = std::find_if(FItems.begin(), FItems.end(),
-                                   [&](TCommand C) { return Kind(C) == Kind(Command); });
+                                   [&](const TEntry& E) { return Kind(E.Command) == kind; });
     if (same != FItems.end()) {
-        if (Kind(Command) != 2) return;
+        if (counted) {
+            same->Count = std::min(same->Count + 1, CountedCommandLimit);
+            return;
+        }
+        if (kind != 2) return;
         FItems.erase(same);
     }
-    FItems.push_back(Command);
+    FItems.push_back({Command, 1});
 }
 
 std::optional<TCommand> TCommandQueue::Take() {
     if (FItems.empty()) return std::nullopt;
-    const TCommand c = FItems.front();
-    FItems.pop_front();
+    const TCommand c = FItems.front().Command;
+    if (--FItems.front().Count == 0) FItems.pop_front();
     FRunning = c;
     return c;
+}
+
+TExitStatus Start(const TCommandLine& Line, TStartSteps& Steps) {
+    try {
+        if (Line.Unknown) {
+            Steps.ShowUsage();
+            return TExitStatus::Usage;
+        }
+        if (!Steps.First())
+            return Steps.HandOver(Line.Command) ? TExitStatus::Done : TExitStatus::NotHandedOver;
+        Steps.MakeWindow();
+        Steps.Run(Line.Command);
+        return TExitStatus::Done;
+    } catch (...) {
+        // Nothing is left to report it with: a window could not be made.
+        return TExitStatus::StartFailed;
+    }
 }
 
 TCommandPayload EncodeCommand(TCommand Command) {

@@ -46,9 +46,13 @@ struct TCommandPayload {
 };
 
 // Commands handed over and waiting for their turn, oldest first. A burst never piles up: at most
-// one command of each kind waits. A "/next" (or a show) that finds one of its kind waiting or
+// one entry of each kind waits. A "/next" (or a show) that finds one of its kind waiting or
 // running is merged into it; "/pause" and "/resume" replace whichever of the two waits, so the
-// last word counts.
+// last word counts. "/previous" and "/exclude" each mean one more step back or one more picture
+// excluded: they wait by count in their one entry, up to CountedCommandLimit, and run one at a
+// time.
+inline constexpr unsigned CountedCommandLimit = 50;
+
 class TCommandQueue {
 public:
     void Add(TCommand Command);
@@ -56,12 +60,46 @@ public:
     std::optional<TCommand> Take();
     void Done() { FRunning.reset(); }
     bool Empty() const { return FItems.empty(); }
+    // Entries waiting: one per kind, however many times a counted one is to run.
     std::size_t Size() const { return FItems.size(); }
 
 private:
-    std::deque<TCommand> FItems;
+    struct TEntry {
+        TCommand Command;
+        unsigned Count;
+    };
+    std::deque<TEntry> FItems;
     std::optional<TCommand> FRunning;
 };
+
+// How a start ends, as the program's exit status.
+enum class TExitStatus : int {
+    Done = 0,          // ran and was closed, or handed its command to the running instance
+    NotHandedOver = 1, // a second start whose command no running instance took
+    Usage = 2,         // an unknown argument: the list of commands was shown
+    StartFailed = 4,   // the program could not start (its windows could not be made)
+};
+
+// The steps of a start, as the system carries them out; a test hands in its own.
+class TStartSteps {
+public:
+    virtual ~TStartSteps() = default;
+    virtual void ShowUsage() = 0;
+    // Whether this is the session's first instance (it then holds the lock to the end).
+    virtual bool First() = 0;
+    // Hands Command to the running instance; false when none took it. Needs no window.
+    virtual bool HandOver(TCommand Command) = 0;
+    // Makes the application's own window: the first window of a start.
+    virtual void MakeWindow() = 0;
+    // Makes the main window and runs until the program ends, carrying Command out once it runs.
+    virtual void Run(TCommand Command) = 0;
+};
+
+// The program's start: an unknown argument shows the usage and changes nothing; a second start
+// hands its command over before it makes any window, so a system out of window resources costs
+// no command; a first start runs. Whatever error reaches here ends the start with StartFailed,
+// never with an uncaught exception.
+TExitStatus Start(const TCommandLine& Line, TStartSteps& Steps);
 
 TCommandPayload EncodeCommand(TCommand Command);
 // Empty when Data is null, of any size but ours, of a wrong magic or an unknown command.

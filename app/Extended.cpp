@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 
 #include "app/Language.h"
 #include "app/Settings.h"
@@ -10,44 +9,44 @@
 
 namespace lv {
 
+namespace {
+
+template <class T, class F> T OrDefault(const T& Default, F Read) {
+    try {
+        return Read();
+    } catch (const ERegistryException&) {
+        return Default; // only a value of the wrong kind raises on reading
+    }
+}
+
+} // namespace
+
+std::string ReadExtendedString(TRegIniFile& Store, const std::string& Ident,
+                               const std::string& Default) {
+    return OrDefault(Default, [&] { return Store.ReadString(ExtendedSection, Ident, Default); });
+}
+
+int ReadExtendedInteger(TRegIniFile& Store, const std::string& Ident, int Default) {
+    return OrDefault(Default, [&] { return Store.ReadInteger(ExtendedSection, Ident, Default); });
+}
+
+bool ReadExtendedBool(TRegIniFile& Store, const std::string& Ident, bool Default) {
+    return OrDefault(Default, [&] { return Store.ReadBool(ExtendedSection, Ident, Default); });
+}
+
 void LoadExtendedSettings(sys::TRegKey& Root, TExtendedSettings& s) {
     TRegIniFile store(Root, StoreKey);
     const TExtendedSettings d;
-    s = d;
-    // A value of the wrong kind keeps its default and costs no other value; the first such
-    // error is raised once all are read.
-    std::exception_ptr error;
-    const auto read = [&](auto&& Read) {
-        try {
-            Read();
-        } catch (const ERegistryException&) {
-            if (!error) error = std::current_exception();
-        }
-    };
-    read([&] {
-        s.SystemDecoders = store.ReadBool(ExtendedSection, "SystemDecoders", d.SystemDecoders);
-    });
-    read([&] {
-        s.ExifOrientation = store.ReadBool(ExtendedSection, "ExifOrientation", d.ExifOrientation);
-    });
-    read([&] {
-        const int fit = store.ReadInteger(ExtendedSection, "FitMode", static_cast<int>(d.FitMode));
-        s.FitMode = fit >= 0 && fit <= 2 ? static_cast<TFitMode>(fit) : d.FitMode;
-    });
-    read([&] {
-        s.SkipUnreadable = store.ReadBool(ExtendedSection, "SkipUnreadable", d.SkipUnreadable);
-    });
-    read([&] {
-        const int page = store.ReadInteger(ExtendedSection, "Page4", d.Page4);
-        s.Page4 = page >= 1 && page <= 3 ? page : d.Page4;
-    });
-    read([&] { s.PerMonitor = store.ReadBool(ExtendedSection, "PerMonitor", d.PerMonitor); });
-    read([&] {
-        s.Language =
-            NormalLanguageSetting(store.ReadString(ExtendedSection, "Language", d.Language));
-    });
-    read([&] { s.Subfolders = store.ReadBool(ExtendedSection, "Subfolders", d.Subfolders); });
-    if (error) std::rethrow_exception(error);
+    s.SystemDecoders = ReadExtendedBool(store, "SystemDecoders", d.SystemDecoders);
+    s.ExifOrientation = ReadExtendedBool(store, "ExifOrientation", d.ExifOrientation);
+    const int fit = ReadExtendedInteger(store, "FitMode", static_cast<int>(d.FitMode));
+    s.FitMode = fit >= 0 && fit <= 2 ? static_cast<TFitMode>(fit) : d.FitMode;
+    s.SkipUnreadable = ReadExtendedBool(store, "SkipUnreadable", d.SkipUnreadable);
+    const int page = ReadExtendedInteger(store, "Page4", d.Page4);
+    s.Page4 = page >= 1 && page <= 3 ? page : d.Page4;
+    s.PerMonitor = ReadExtendedBool(store, "PerMonitor", d.PerMonitor);
+    s.Language = NormalLanguageSetting(ReadExtendedString(store, "Language", d.Language));
+    s.Subfolders = ReadExtendedBool(store, "Subfolders", d.Subfolders);
 }
 
 bool OpensOnExtendedPage(const TExtendedSettings& Settings, int DesignPage) {

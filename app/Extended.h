@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sys/Registry.h"
+#include "toolkit/Registry.h"
 
 namespace lv {
 
@@ -44,10 +45,17 @@ struct TExtendedSettings {
 // Whether the window opens on the fourth page, given the design's page it opens on otherwise.
 bool OpensOnExtendedPage(const TExtendedSettings& Settings, int DesignPage);
 
-// Reads the section; a missing value gives its default, and so does a "FitMode" outside 0..2
-// and a "Page4" outside 1..3.
-// A value of a type other than a string raises ERegistryException, as the other sections do,
-// after the other values are read into Settings (the bad one keeps its default).
+// Every read of a value of section "Extended", on an open store. A value of the wrong kind (not
+// a string) reads as its default, as a missing one does, and stops nothing: what goes beyond
+// the design never keeps the program from starting or changing. The next write of the value
+// gives it its right kind again.
+std::string ReadExtendedString(TRegIniFile& Store, const std::string& Ident,
+                               const std::string& Default);
+int ReadExtendedInteger(TRegIniFile& Store, const std::string& Ident, int Default);
+bool ReadExtendedBool(TRegIniFile& Store, const std::string& Ident, bool Default);
+
+// Reads the section; a missing value or one of the wrong kind gives its default, and so does a
+// "FitMode" outside 0..2 and a "Page4" outside 1..3.
 void LoadExtendedSettings(sys::TRegKey& Root, TExtendedSettings& Settings);
 TExtendedSettings LoadExtendedSettings(sys::TRegKey& Root);
 void SaveExtendedSettings(sys::TRegKey& Root, const TExtendedSettings& Settings);

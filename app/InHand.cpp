@@ -1,7 +1,7 @@
 #include "app/InHand.h"
 
 #include <algorithm>
-#include <exception>
+#include <limits>
 
 #include "app/Extended.h"
 #include "app/Settings.h"
@@ -34,24 +34,21 @@ void LoadNameList(sys::TRegKey& Root, const std::string& Name, std::size_t Limit
                   std::vector<std::string>& List) {
     List.clear();
     TRegIniFile store(Root, StoreKey);
-    std::exception_ptr error;
-    int count = 0;
+    int count;
     try {
         count = store.ReadInteger(ExtendedSection, Name + "Count", 0);
     } catch (const ERegistryException&) {
-        error = std::current_exception();
+        // A count of the wrong kind cannot tell a stale entry from a live one: every entry is
+        // kept rather than lost at the close.
+        count = std::numeric_limits<int>::max();
     }
-    // A count of any size reads no more than the newest Limit values.
-    const int first = count > static_cast<int>(Limit) ? count - static_cast<int>(Limit) : 0;
-    for (int i = first; i < count; ++i) {
-        try {
-            std::string v = store.ReadString(ExtendedSection, Name + std::to_string(i), "");
-            if (!v.empty()) List.push_back(std::move(v));
-        } catch (const ERegistryException&) {
-            if (!error) error = std::current_exception();
-        }
+    // The newest Limit entries the section holds, however large the count claims to be.
+    const std::vector<int> indices = StoredIndices(store, ExtendedSection, Name, count);
+    for (auto i = indices.rbegin(); i != indices.rend() && List.size() < Limit; ++i) {
+        std::string v = ReadExtendedString(store, Name + std::to_string(*i), "");
+        if (!v.empty()) List.push_back(std::move(v));
     }
-    if (error) std::rethrow_exception(error);
+    std::reverse(List.begin(), List.end());
 }
 
 void SaveNameList(sys::TRegKey& Root, const std::string& Name,

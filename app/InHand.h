@@ -13,6 +13,8 @@ namespace lv {
 
 // How many wallpapers "前の壁紙に戻す" can go back through.
 inline constexpr std::size_t RecentLimit = 50;
+// How many pictures "この画像を今後使わない" keeps out; the newest are kept.
+inline constexpr std::size_t ExcludedLimit = 10000;
 
 // The wallpapers of this and earlier runs, oldest first; the last is the one shown now.
 class TRecentWalls {
@@ -30,9 +32,10 @@ private:
     std::vector<std::string> FItems;
 };
 
-// Reads the counted list Name ("Name" + "Count", "Name" + i) of the section "Extended": at most
-// Limit entries, the newest kept; missing and empty values are dropped. A value of another type
-// than a string is dropped too and then raises ERegistryException once the list is read.
+// Reads the counted list Name ("Name" + "Count", "Name" + i) of the section "Extended" as the
+// design's list is read: only the values the section holds below the count, at most Limit of
+// them, the newest kept. Missing and empty values and values of the wrong kind are dropped; a
+// count of the wrong kind takes every entry. Nothing raises for a value's kind.
 void LoadNameList(sys::TRegKey& Root, const std::string& Name, std::size_t Limit,
                   std::vector<std::string>& List);
 void SaveNameList(sys::TRegKey& Root, const std::string& Name,

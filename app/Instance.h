@@ -23,14 +23,19 @@ private:
 };
 
 // Hands Command to the running instance's main window, waiting up to WaitMs for the window to
-// appear (it may still be starting). Sender is a window of the calling process, passed as
-// WM_COPYDATA asks; the receiver does not rely on it. False when no window took it.
+// appear (it may still be starting). Sender is a window of the calling process or null (a second
+// start has none), passed as WM_COPYDATA asks; the receiver does not rely on it. False when no
+// window took it.
 bool SendToRunningInstance(TCommand Command, HWND Sender, DWORD WaitMs);
 
 // Queues Command for the window: it runs from the application's idle work, never inside another
 // handler, a change or a modal loop; a burst waits as one command of each kind (TCommandQueue).
 // Errors reach the standard error box as any handler's do.
 void QueueCommand(TLVMAIN& Form, TCommand Command);
+
+// Wakes the message loop so that its idle work reaches the queued commands. It carries nothing
+// and runs nothing itself: whoever posts it can make the window run only what already waits.
+UINT RunCommandsMessage();
 
 // The main window's side: true when Message was the hand-over (checked, queued) or the wake-up
 // that lets the message loop reach the queued commands.

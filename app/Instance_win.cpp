@@ -11,9 +11,6 @@ namespace {
 
 // "Local\" keeps the lock to this logon session.
 constexpr wchar_t MutexName[] = L"Local\\Lorvandel.Instance";
-// Wakes the message loop so that its idle work reaches the queued commands. It carries nothing
-// and runs nothing itself: whoever posts it can make the window run only what already waits.
-constexpr UINT WM_LV_RUNCOMMANDS = WM_APP + 0x4C56;
 
 struct TWaiting {
     HWND Window;
@@ -37,7 +34,7 @@ TCommandQueue& QueueOf(HWND Window) {
 // Wakes the loop for every window that has commands waiting.
 void WakeWaiting() {
     for (const TWaiting& w : Waiting())
-        if (!w.Commands.Empty()) PostMessageW(w.Window, WM_LV_RUNCOMMANDS, 0, 0);
+        if (!w.Commands.Empty()) PostMessageW(w.Window, RunCommandsMessage(), 0, 0);
 }
 
 // The idle work: one command, then back to the loop, which dispatches what came meanwhile and
@@ -74,6 +71,16 @@ HWND FindMainWindow(HWND Except) {
 
 } // namespace
 
+UINT RunCommandsMessage() {
+    // Registered, so it is no message of another program's that lands in the same number; a
+    // window's private range (WM_APP to 0xBFFF) when registering fails.
+    static const UINT message = [] {
+        const UINT m = RegisterWindowMessageW(L"Lorvandel.RunCommands");
+        return m ? m : static_cast<UINT>(WM_APP + 0x4C);
+    }();
+    return message;
+}
+
 TInstanceLock::TInstanceLock() : FMutex(CreateMutexW(nullptr, FALSE, MutexName)) {
     // Without a lock (no rights, no memory) the program still runs, as it did before.
     FFirst = !FMutex || GetLastError() != ERROR_ALREADY_EXISTS;
@@ -108,7 +115,7 @@ void QueueCommand(TLVMAIN& Form, TCommand Command) {
     }();
     (void)hooked;
     QueueOf(Form.Handle()).Add(Command);
-    PostMessageW(Form.Handle(), WM_LV_RUNCOMMANDS, 0, 0);
+    PostMessageW(Form.Handle(), RunCommandsMessage(), 0, 0);
 }
 
 bool HandleInstanceMessage(TLVMAIN& Form, TMessage& Message) {
@@ -126,7 +133,7 @@ bool HandleInstanceMessage(TLVMAIN& Form, TMessage& Message) {
         Message.Result = TRUE;
         return true;
     }
-    if (Message.Msg == WM_LV_RUNCOMMANDS) {
+    if (Message.Msg == RunCommandsMessage()) {
         Message.Result = 0;
         return true;
     }

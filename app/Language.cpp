@@ -120,6 +120,11 @@ const TTextEntry Others[] = {
     {"PlugIn.Crashed", "プラグイン %s が異常終了しました", "The plug-in %s crashed"},
     {"PlugIn.Hung", "プラグイン %s が10秒以内に応答しませんでした",
      "The plug-in %s did not answer within 10 seconds"},
+    // Errors of a change; "%1" is the file or the screen's size.
+    {"Wallpaper.CannotSet", "デスクトップの壁紙を \"%1\" に設定できません。",
+     "Cannot set the desktop wallpaper to \"%1\"."},
+    {"Monitors.TooLarge", "画面全体（%1）が大きすぎるため、画面ごとの壁紙を作れません",
+     "The screens together (%1) are too large for a picture on each screen"},
     // The command line's help box.
     {"Usage",
      "Lorvandel [/show | /next | /pause | /resume | /previous | /open | /folder | /exclude]\n\n"
@@ -188,6 +193,13 @@ std::string Text(const char* Key) {
     const TTextEntry* e = Find(Others, Key);
     if (!e) return Key;
     return Current == TLanguage::Japanese ? e->Japanese : e->English;
+}
+
+std::string Text(const char* Key, const std::string& Argument) {
+    std::string t = Text(Key);
+    const std::size_t at = t.find("%1");
+    if (at != std::string::npos) t.replace(at, 2, Argument);
+    return t;
 }
 
 } // namespace lv

@@ -39,6 +39,8 @@ std::span<const TTextEntry> OtherTexts();
 std::string Caption(const char* ControlName, const char* Japanese);
 // One of the other texts in the current language; the key itself when there is none.
 std::string Text(const char* Key);
+// The same with its "%1" replaced by Argument.
+std::string Text(const char* Key, const std::string& Argument);
 
 #ifdef _WIN32
 // Whether the user's interface language is Japanese (what "automatic" follows).

@@ -1,4 +1,6 @@
 // The program's main routine.
+#include <optional>
+
 #include "app/Instance.h"
 #include "app/Main.h"
 #include "sys/Registry.h"
@@ -22,11 +24,12 @@ std::string Arguments() {
     return WideToUtf8(p);
 }
 
-} // namespace
+// A start as the system carries it out.
+class TSystemStart : public lv::TStartSteps {
+public:
+    explicit TSystemStart(HINSTANCE Instance) : FInstance(Instance) {}
 
-int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int) {
-    const lv::TCommandLine command = lv::ParseCommandLine(Arguments());
-    if (command.Unknown) {
+    void ShowUsage() override {
         // The help in the window's language: the stored choice, else the user's own.
         std::string setting;
         try {
@@ -37,20 +40,37 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int) {
         // Nothing starts and nothing changes: only the list of what the program understands.
         MessageBoxW(nullptr, Utf8ToWide(lv::UsageText()).c_str(), L"Lorvandel",
                     MB_OK | MB_ICONINFORMATION);
-        return 2;
     }
-    Application->Initialize();
-    lv::TInstanceLock lock;
-    if (!lock.First())
-        return lv::SendToRunningInstance(command.Command, Application->Handle(), 10000) ? 0 : 1;
-    Application->Icon.LoadFromResourceName(Instance, L"MAINICON");
-    Application->ShowMainForm = false;
-    // No task-bar button while no window is visible.
-    ShowWindow(Application->Handle(), SW_HIDE);
-    Application->CreateForm(LVMAIN);
-    // Started with a command: carry it out once running as designed.
-    if (command.Command != lv::TCommand::Default) lv::QueueCommand(*LVMAIN, command.Command);
-    Application->Run();
-    Application->DestroyComponents();
-    return 0;
+    bool First() override {
+        // Taken only now: a start that only shows the usage holds no lock.
+        FLock.emplace();
+        return FLock->First();
+    }
+    bool HandOver(lv::TCommand Command) override {
+        // No window of ours: the running instance does not need to know who sent it.
+        return lv::SendToRunningInstance(Command, nullptr, 10000);
+    }
+    void MakeWindow() override { Application->Initialize(); }
+    void Run(lv::TCommand Command) override {
+        Application->Icon.LoadFromResourceName(FInstance, L"MAINICON");
+        Application->ShowMainForm = false;
+        // No task-bar button while no window is visible.
+        ShowWindow(Application->Handle(), SW_HIDE);
+        Application->CreateForm(LVMAIN);
+        // Started with a command: carry it out once running as designed.
+        if (Command != lv::TCommand::Default) lv::QueueCommand(*LVMAIN, Command);
+        Application->Run();
+        Application->DestroyComponents();
+    }
+
+private:
+    HINSTANCE FInstance;
+    std::optional<lv::TInstanceLock> FLock;
+};
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int) {
+    TSystemStart start(Instance);
+    return static_cast<int>(lv::Start(lv::ParseCommandLine(Arguments()), start));
 }

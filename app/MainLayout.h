@@ -16,6 +16,7 @@ struct TControlSettings {
     bool Checked = false;               // radio button, check box: set as designed
     int ItemHeight = 0;                 // list box
     bool MultiSelect = false;           // list box: several entries selectable at once
+    bool HorizontalScroll = false;      // list box: scrolls sideways to its widest entry
     bool Hidden = false;
     bool Stretch = false; // image: the picture fills the control
     int FontHeight = 0;   // non-zero: the window's font face at this height

@@ -165,7 +165,7 @@ const TLayoutRow Rows[] = {
      "SkippedList",
      {0, 140, 268, 133},
      "",
-     {.ItemHeight = 12}},
+     {.ItemHeight = 12, .HorizontalScroll = true}}, // a reason is read to its end
     {Extended, Field<&TLVMAIN::ClearSkipped>, "ClearSkipped", {179, 278, 89, 25}, "一覧を消去"},
     {Extended, Field<&TLVMAIN::PerMonitor>, "PerMonitor", {288, 28, 249, 17}, "画面ごとに別の画像"},
     {Extended,

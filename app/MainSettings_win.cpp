@@ -103,7 +103,8 @@ void TLVMAIN::LoadSettings() {
     auto root = FServices.CurrentUserKey();
     TMainSettingsView view(*this);
     // The design's values first; a value of the wrong kind there is reported only after the
-    // fourth page's settings are loaded as well, so the close keeps them too.
+    // fourth page's settings are loaded as well, so the close keeps them too. Those of
+    // "Extended" read as their defaults and report nothing.
     std::exception_ptr error;
     try {
         lv::LoadSettings(*root, view, lv::FileExists);
@@ -111,27 +112,14 @@ void TLVMAIN::LoadSettings() {
         error = std::current_exception();
     }
     lv::TExtendedSettings extended;
-    try {
-        lv::LoadExtendedSettings(*root, extended);
-    } catch (const ERegistryException&) {
-        if (!error) error = std::current_exception();
-    }
+    lv::LoadExtendedSettings(*root, extended);
     SetExtendedSettings(extended);
     NoteDesignPage();
     if (lv::OpensOnExtendedPage(extended, FDesignPage)) PageControl->SetActivePage(TabSheet4);
-    for (auto [name, limit] : {std::pair<const char*, std::size_t>{"Recent", lv::RecentLimit},
-                               {"Excluded", std::size_t{1000000}}}) {
-        std::vector<std::string> list;
-        try {
-            lv::LoadNameList(*root, name, limit, list);
-        } catch (const ERegistryException&) {
-            if (!error) error = std::current_exception();
-        }
-        if (std::string(name) == "Recent")
-            FRecent.Assign(std::move(list));
-        else
-            FExcluded = std::move(list);
-    }
+    std::vector<std::string> recent;
+    lv::LoadNameList(*root, "Recent", lv::RecentLimit, recent);
+    FRecent.Assign(std::move(recent));
+    lv::LoadNameList(*root, "Excluded", lv::ExcludedLimit, FExcluded);
     ShowExcluded();
     UpdatePictureInHand();
     // The filter was built before the settings were known.

@@ -58,7 +58,7 @@ bool TLVMAIN::TMainChangeHost::MakeWallpaper(const std::string& Name, lv::TPictu
 
 void TLVMAIN::TMainChangeHost::SetDeskWallpaper(const std::string& File) {
     if (!F.FServices.SetDeskWallpaper(File))
-        throw Exception("Cannot set the desktop wallpaper to \"" + File + "\".");
+        throw Exception(lv::Text("Wallpaper.CannotSet", File));
 }
 
 void TLVMAIN::TMainChangeHost::SkippedChanged() {

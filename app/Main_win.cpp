@@ -76,6 +76,7 @@ void Apply(TLVMAIN* Form, TControl* C, const TControlSettings& S) {
     if (auto* box = dynamic_cast<TListBox*>(C)) {
         if (S.ItemHeight) box->SetItemHeight(S.ItemHeight);
         if (S.MultiSelect) box->MultiSelect = true;
+        if (S.HorizontalScroll) box->HorizontalScroll = true;
     }
     if (auto* image = dynamic_cast<TImage*>(C); image && S.Stretch) image->SetStretch(true);
     if (S.Hidden) C->SetVisible(false);

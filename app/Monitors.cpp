@@ -1,8 +1,10 @@
 #include "app/Monitors.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
+#include "app/Language.h"
 #include "app/Settings.h"
 #include "toolkit/Registry.h"
 
@@ -26,6 +28,14 @@ void Fill(std::uint8_t* Row, int Count, std::uint32_t Colour) {
                                  static_cast<std::uint8_t>(Colour >> 8),
                                  static_cast<std::uint8_t>(Colour >> 16)};
     for (int x = 0; x < Count; ++x) std::memcpy(Row + std::ptrdiff_t{x} * 3, bgr, 3);
+}
+
+// The screen's 0 in a box that starts at Start and is Size long: -Start, or, when that lies
+// beyond an int (no primary monitor among the reported ones), the same place modulo Size.
+int Origin(std::int64_t Start, std::int64_t Size) {
+    const std::int64_t origin = -Start;
+    if (origin >= INT_MIN && origin <= INT_MAX) return static_cast<int>(origin);
+    return static_cast<int>((origin % Size + Size) % Size);
 }
 
 } // namespace
@@ -54,8 +64,8 @@ TMonitorLayout ComposeLayout(const std::vector<TMonitor>& Reported) {
     if (!any) return layout;
     const std::int64_t w = right - left, h = bottom - top;
     if (w > MaxVirtualSide || h > MaxVirtualSide || w * h > MaxVirtualPixels)
-        throw EMonitorLayout("画面全体（" + std::to_string(w) + " x " + std::to_string(h) +
-                             "）が大きすぎるため、画面ごとの壁紙を作れません");
+        throw EMonitorLayout(
+            Text("Monitors.TooLarge", std::to_string(w) + " x " + std::to_string(h)));
     std::stable_sort(layout.Monitors.begin(), layout.Monitors.end(),
                      [](const TMonitor& a, const TMonitor& b) {
                          return a.Left != b.Left ? a.Left < b.Left : a.Top < b.Top;
@@ -63,11 +73,12 @@ TMonitorLayout ComposeLayout(const std::vector<TMonitor>& Reported) {
     if (layout.Monitors.size() > MaxMonitors) layout.Monitors.resize(MaxMonitors);
     layout.Width = static_cast<int>(w);
     layout.Height = static_cast<int>(h);
-    layout.OriginX = static_cast<int>(-left);
-    layout.OriginY = static_cast<int>(-top);
+    layout.OriginX = Origin(left, w);
+    layout.OriginY = Origin(top, h);
+    // Within the box, so each place fits an int whatever the monitors' coordinates.
     for (const TMonitor& m : layout.Monitors)
         layout.Places.push_back(
-            {m.Left + layout.OriginX, m.Top + layout.OriginY, m.Width, m.Height});
+            {static_cast<int>(m.Left - left), static_cast<int>(m.Top - top), m.Width, m.Height});
     return layout;
 }
 
@@ -126,7 +137,7 @@ constexpr const char* SavedTile = "UserTileWallpaper";
 void SetSpanningPosition(sys::TRegKey& Root, bool Tiled) {
     TRegIniFile desktop(Root, "Control Panel");
     TRegIniFile store(Root, StoreKey);
-    if (!store.ReadBool(ExtendedSection, SavedMark, false)) {
+    if (!ReadExtendedBool(store, SavedMark, false)) {
         // A value the user never had is saved as empty and comes back as the system's "0".
         store.WriteString(ExtendedSection, SavedStyle,
                           desktop.ReadString("Desktop", StyleValue, ""));
@@ -139,10 +150,10 @@ void SetSpanningPosition(sys::TRegKey& Root, bool Tiled) {
 
 void RestoreDesktopPosition(sys::TRegKey& Root) {
     TRegIniFile store(Root, StoreKey);
-    if (!store.ReadBool(ExtendedSection, SavedMark, false)) return;
+    if (!ReadExtendedBool(store, SavedMark, false)) return;
     TRegIniFile desktop(Root, "Control Panel");
     const auto back = [&](const char* Saved, const char* Value) {
-        const std::string v = store.ReadString(ExtendedSection, Saved, "");
+        const std::string v = ReadExtendedString(store, Saved, "");
         desktop.WriteString("Desktop", Value, v.empty() ? "0" : v);
     };
     back(SavedStyle, StyleValue);

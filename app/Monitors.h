@@ -34,7 +34,8 @@ struct TMonitorLayout {
     std::vector<TMonitor> Monitors;
     // Where each of them lies in the bitmap, in the same order.
     std::vector<TFitRect> Places;
-    // The bounding box of every monitor: the bitmap's size, and the screen's point (0, 0) in it.
+    // The bounding box of every monitor: the bitmap's size, and the screen's point (0, 0) in it
+    // (modulo the size when it lies beyond an int, which is all that tiling needs).
     int Width = 0, Height = 0;
     int OriginX = 0, OriginY = 0;
 };

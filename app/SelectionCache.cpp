@@ -8,11 +8,28 @@ namespace lv {
 
 namespace {
 
-// The longest path the system opens (without its terminating zero).
 #ifdef _WIN32
-constexpr std::size_t MaxPath = 259;
+// The longest path the system opens, in UTF-16 units: 32,767 with the terminating zero, less
+// the "\\?\UNC\" in place of "\\" that a long path goes to the system with.
+constexpr std::size_t MaxPath = 32767 - 1 - 6;
+
+// UTF-16 units of a UTF-8 text: one per character, two for one beyond the basic plane.
+std::size_t PathLength(const std::string& Path) {
+    std::size_t units = 0;
+    for (const char c : Path) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80) ++units; // a lead byte or ASCII
+        if (b >= 0xF0) ++units;          // four bytes: a surrogate pair
+    }
+    return units;
+}
 #else
+// The longest path the system opens, in bytes (without its terminating zero).
 constexpr std::size_t MaxPath = 4095;
+
+std::size_t PathLength(const std::string& Path) {
+    return Path.size();
+}
 #endif
 
 bool IsDots(const std::string& Name) {
@@ -51,7 +68,7 @@ std::vector<std::string> ListFolder(const std::string& Folder, bool Subfolders,
         const int attr = top.Rec.Attr;
         const std::int64_t time = top.Rec.Time;
         top.More = sys::FindNext(top.Rec) == 0;
-        if (path.size() > MaxPath) continue;
+        if (PathLength(path) > MaxPath) continue;
         if (!(attr & sys::faDirectory)) {
             files.push_back(std::move(path));
             continue;

@@ -20,14 +20,14 @@ std::string ListName(int i) {
     return "List" + std::to_string(i);
 }
 
-// The index n of a value named "List" + n (n in decimal without leading zeros), compared
+// The index n of a value named Prefix + n (n in decimal without leading zeros), compared
 // without regard to case as the registry does.
-bool ListIndex(const std::string& name, int& index) {
-    if (name.size() < 5) return false;
-    for (std::size_t i = 0; i < 4; ++i) {
-        if ((name[i] | 0x20) != "list"[i]) return false;
+bool CountedIndex(const std::string& Name, const std::string& Prefix, int& Index) {
+    if (Name.size() <= Prefix.size()) return false;
+    for (std::size_t i = 0; i < Prefix.size(); ++i) {
+        if ((Name[i] | 0x20) != (Prefix[i] | 0x20)) return false;
     }
-    const std::string digits = name.substr(4);
+    const std::string digits = Name.substr(Prefix.size());
     if (digits.size() > 1 && digits[0] == '0') return false;
     long long v = 0;
     for (char c : digits) {
@@ -35,7 +35,7 @@ bool ListIndex(const std::string& name, int& index) {
         v = v * 10 + (c - '0');
         if (v > std::numeric_limits<int>::max()) return false;
     }
-    index = static_cast<int>(v);
+    Index = static_cast<int>(v);
     return true;
 }
 
@@ -56,8 +56,8 @@ public:
     bool Bool(const std::string& Section, const std::string& Ident, bool Default) {
         return Read(Default, [&] { return FStore.ReadBool(Section, Ident, Default); });
     }
-    std::vector<std::string> Names(const std::string& Section) {
-        return FStore.ReadSection(Section);
+    std::vector<int> Indices(const std::string& Section, const std::string& Prefix, int Count) {
+        return StoredIndices(FStore, Section, Prefix, Count);
     }
     void RaiseFirstError() {
         if (FFirstError) std::rethrow_exception(FFirstError);
@@ -79,22 +79,27 @@ private:
 void LoadList(TLoadReader& store, TSettingsView& view, const TFileExists& fileExists) {
     const int count = store.Integer(List, "ListCount", -1);
     if (count <= 0) return;
-    // Visit only the entries the section really holds, in index order: a stored count far
-    // beyond them must not turn into billions of reads of missing values.
-    std::vector<int> indices;
-    for (const std::string& name : store.Names(List)) {
-        int i;
-        if (ListIndex(name, i) && i < count) indices.push_back(i);
-    }
-    std::sort(indices.begin(), indices.end());
-    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    for (int i : indices) {
+    for (int i : store.Indices(List, "List", count)) {
         const std::string entry = store.String(List, ListName(i), NoEntry);
         if (entry != NoEntry && fileExists(entry)) view.AddListEntry(entry);
     }
 }
 
 } // namespace
+
+std::vector<int> StoredIndices(TRegIniFile& Store, const std::string& Section,
+                               const std::string& Prefix, int Count) {
+    // Only the entries the section really holds: a stored count far beyond them must not turn
+    // into billions of reads of missing values.
+    std::vector<int> indices;
+    for (const std::string& name : Store.ReadSection(Section)) {
+        int i;
+        if (CountedIndex(name, Prefix, i) && i < Count) indices.push_back(i);
+    }
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    return indices;
+}
 
 void LoadSettings(sys::TRegKey& Root, TSettingsView& View, const TFileExists& FileExists) {
     TRegIniFile file(Root, StoreKey);

@@ -91,6 +91,11 @@ void LoadSettings(sys::TRegKey& Root, TSettingsView& View, const TFileExists& Fi
 // Writes every setting from the view.
 void SaveSettings(sys::TRegKey& Root, TSettingsView& View);
 
+// The indices i below Count of the values Prefix + i that Section holds (in decimal without
+// leading zeros, the prefix in any letter case), in ascending order: how a counted list is read.
+std::vector<int> StoredIndices(TRegIniFile& Store, const std::string& Section,
+                               const std::string& Prefix, int Count);
+
 // The history of the no-repeat mode, on an open store.
 bool IsShown(TRegIniFile& Store, const std::string& Path);
 void MarkShown(TRegIniFile& Store, const std::string& Path);

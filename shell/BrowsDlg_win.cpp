@@ -4,6 +4,7 @@
 
 #include <shlobj.h>
 
+#include <cwchar>
 #include <utility>
 #include <vector>
 
@@ -13,13 +14,21 @@
 
 namespace {
 
+// A folder's file-system path, as long as the system takes (past MAX_PATH); empty when the item
+// has none.
+std::string FileSystemPath(LPCITEMIDLIST List) {
+    std::wstring buf(32768, L'\0');
+    if (!List ||
+        !SHGetPathFromIDListEx(List, buf.data(), static_cast<DWORD>(buf.size()), GPFIDL_DEFAULT))
+        return {};
+    buf.resize(wcslen(buf.c_str()));
+    return WideToUtf8(buf);
+}
+
 class TWin32BrowseShell : public TBrowseShell {
 public:
     std::string PathOf(std::intptr_t ItemList) override {
-        wchar_t buf[MAX_PATH + 1] = {};
-        if (!ItemList || !SHGetPathFromIDListW(reinterpret_cast<LPCITEMIDLIST>(ItemList), buf))
-            return {};
-        return WideToUtf8(buf);
+        return FileSystemPath(reinterpret_cast<LPCITEMIDLIST>(ItemList));
     }
     void Send(HWND Wnd, unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam) override {
         SendMessageW(Wnd, Msg, WParam, LParam);
@@ -143,7 +152,6 @@ bool TBrowseDialog::Execute() {
     TShellBlock result{malloc.P, chosen};
     if (FCallbackError) std::rethrow_exception(std::exchange(FCallbackError, nullptr));
     if (!chosen) return false;
-    auto* path = static_cast<wchar_t*>(buffer.P);
-    Directory = SHGetPathFromIDListW(chosen, path) ? WideToUtf8(path) : std::string();
+    Directory = FileSystemPath(chosen);
     return true;
 }

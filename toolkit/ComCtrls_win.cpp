@@ -22,7 +22,8 @@ int TTabSheet::PageIndex() const {
 }
 
 void TTabSheet::SetCaption(const std::string& V) {
-    TControl::SetCaption(V);
+    // The page's own window text too: screen readers and UI automation name the page by it.
+    TWinControl::SetCaption(V);
     TPageControl* pc = PageControl();
     if (!pc || !pc->HandleAllocated()) return;
     std::wstring text = Utf8ToWide(V);

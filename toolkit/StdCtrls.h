@@ -142,6 +142,8 @@ public:
     // Moves with every change to the entries, so a reader can tell that its copy still holds.
     std::uint64_t ItemsVersion() const { return FItemsVersion; }
     bool MultiSelect = true;
+    // Entries wider than the box scroll it sideways, as far as the widest one reaches.
+    bool HorizontalScroll = false;
     std::string ClassName() const override { return "TListBox"; }
 
 protected:
@@ -149,9 +151,16 @@ protected:
     void CreateWnd() override;
     void DestroyWnd() override;
     void CNCommand(TMessage& Message) override;
+    void FontChanged() override;
 
 private:
     friend class TListBoxStrings;
+    // The pixels Text takes in the box's font, with a margin; 0 without a window.
+    int TextWidth(const std::string& Text);
+    // The scrolled width: from every entry, or widened for one new entry.
+    void FitExtent();
+    void WidenExtent(const std::string& Text);
+    int FExtent = 0;
     TStringList FItems;
     std::vector<bool> FSelected; // kept while there is no window
     int FItemIndex = -1;

@@ -1,5 +1,8 @@
 #include "toolkit/StdCtrls.h"
 
+#include <algorithm>
+
+#include "toolkit/GdiOwners_win.h"
 #include "toolkit/Text.h"
 
 // ---- TLabel ----
@@ -254,6 +257,7 @@ void TListBoxStrings::SetString(int Index, const std::string& S) {
     SendMessageW(h, LB_INSERTSTRING, static_cast<WPARAM>(Index),
                  reinterpret_cast<LPARAM>(Utf8ToWide(S).c_str()));
     if (sel > 0) FBox->SetSelected(Index, true);
+    FBox->FitExtent();
 }
 
 void TListBoxStrings::SetObject(int Index, TObject* AObject) {
@@ -263,20 +267,24 @@ void TListBoxStrings::SetObject(int Index, TObject* AObject) {
 void TListBoxStrings::InsertObject(int Index, const std::string& S, TObject* AObject) {
     ++FBox->FItemsVersion;
     FBox->FItems.InsertObject(Index, S, AObject);
-    if (FBox->HandleAllocated())
+    if (FBox->HandleAllocated()) {
         SendMessageW(FBox->Handle(), LB_INSERTSTRING, static_cast<WPARAM>(Index),
                      reinterpret_cast<LPARAM>(Utf8ToWide(S).c_str()));
-    else
+        FBox->WidenExtent(S);
+    } else {
         FBox->FSelected.insert(FBox->FSelected.begin() + Index, false);
+    }
 }
 
 void TListBoxStrings::Delete(int Index) {
     ++FBox->FItemsVersion;
     FBox->FItems.Delete(Index);
-    if (FBox->HandleAllocated())
+    if (FBox->HandleAllocated()) {
         SendMessageW(FBox->Handle(), LB_DELETESTRING, static_cast<WPARAM>(Index), 0);
-    else
+        FBox->FitExtent();
+    } else {
         FBox->FSelected.erase(FBox->FSelected.begin() + Index);
+    }
 }
 
 void TListBoxStrings::Clear() {
@@ -284,6 +292,7 @@ void TListBoxStrings::Clear() {
     FBox->FItems.Clear();
     FBox->FSelected.clear();
     if (FBox->HandleAllocated()) SendMessageW(FBox->Handle(), LB_RESETCONTENT, 0, 0);
+    FBox->FitExtent();
 }
 
 TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner) {
@@ -296,6 +305,7 @@ void TListBox::CreateParams(TCreateParams& Params) {
     Params.WinClassName = L"LISTBOX";
     Params.Style |= WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
     if (MultiSelect) Params.Style |= LBS_EXTENDEDSEL;
+    if (HorizontalScroll) Params.Style |= WS_HSCROLL;
     Params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
@@ -307,6 +317,42 @@ void TListBox::CreateWnd() {
     for (size_t i = 0; i < FSelected.size(); ++i)
         if (FSelected[i]) SetSelected(static_cast<int>(i), true);
     if (FItemIndex >= 0) SetItemIndex(FItemIndex);
+    FitExtent();
+}
+
+void TListBox::FontChanged() {
+    TWinControl::FontChanged();
+    FitExtent();
+}
+
+int TListBox::TextWidth(const std::string& Text) {
+    if (!HandleAllocated()) return 0;
+    HWND h = Handle();
+    TWindowDC dc(h);
+    if (!dc.Get()) return 0;
+    TSelectObject font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(h, WM_GETFONT, 0, 0)));
+    const std::wstring w = Utf8ToWide(Text);
+    SIZE size{};
+    GetTextExtentPoint32W(dc.Get(), w.c_str(), static_cast<int>(w.size()), &size);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc.Get(), &tm);
+    // The box draws each entry a little in from its left edge.
+    return size.cx + tm.tmAveCharWidth;
+}
+
+void TListBox::FitExtent() {
+    if (!HorizontalScroll || !HandleAllocated()) return;
+    FExtent = 0;
+    for (int i = 0; i < FItems.Count(); ++i) FExtent = std::max(FExtent, TextWidth(FItems[i]));
+    SendMessageW(Handle(), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(FExtent), 0);
+}
+
+void TListBox::WidenExtent(const std::string& Text) {
+    if (!HorizontalScroll || !HandleAllocated()) return;
+    const int width = TextWidth(Text);
+    if (width <= FExtent) return;
+    FExtent = width;
+    SendMessageW(Handle(), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(FExtent), 0);
 }
 
 void TListBox::DestroyWnd() {

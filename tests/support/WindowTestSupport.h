@@ -95,17 +95,22 @@ inline void HookErrorBox() {
     Application->ErrorBoxHook = [](const std::string& m) { Errors().push_back(m); };
 }
 
-// The size of a control's text in the control's font, measured apart from the toolkit.
-inline SIZE TextExtent(HWND W) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(W)), L'\0');
-    GetWindowTextW(W, text.data(), static_cast<int>(text.size()) + 1);
+// The size of Text in a control's font, measured apart from the toolkit.
+inline SIZE TextExtent(HWND W, const std::wstring& Text) {
     HDC dc = GetDC(W);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(W, WM_GETFONT, 0, 0)));
     SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32W(dc, Text.c_str(), static_cast<int>(Text.size()), &size);
     SelectObject(dc, old);
     ReleaseDC(W, dc);
     return size;
+}
+
+// The size of a control's own text in its font.
+inline SIZE TextExtent(HWND W) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(W)), L'\0');
+    GetWindowTextW(W, text.data(), static_cast<int>(text.size()) + 1);
+    return TextExtent(W, text);
 }
 
 // Each window test starts alike: errors go to Errors(), which is empty, and the registry holds

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -125,4 +127,84 @@ TEST(CommandQueue, ABurstWaitsAsOneCommandOfEachKind) {
     q.Done();
     q.Add(TCommand::Next);
     EXPECT_EQ(Drain(q), (std::vector<TCommand>{TCommand::Pause, TCommand::Next}));
+}
+
+// Two "/previous" are two steps back and two "/exclude" two pictures excluded, also when one
+// arrives while another runs; a burst of them is bounded, and "/next" still merges.
+TEST(CommandQueue, StepsBackAndExclusionsWaitByCount) {
+    lv::TCommandQueue q;
+    q.Add(TCommand::Previous);
+    q.Add(TCommand::Next);
+    q.Add(TCommand::Previous);
+    q.Add(TCommand::Exclude);
+    q.Add(TCommand::Next);
+    q.Add(TCommand::Exclude);
+    EXPECT_EQ(q.Size(), 3u);
+    EXPECT_EQ(Drain(q),
+              (std::vector<TCommand>{TCommand::Previous, TCommand::Previous, TCommand::Next,
+                                     TCommand::Exclude, TCommand::Exclude}));
+
+    EXPECT_EQ((q.Add(TCommand::Exclude), q.Take()), TCommand::Exclude);
+    q.Add(TCommand::Exclude); // while the first runs
+    q.Done();
+    EXPECT_EQ(Drain(q), std::vector<TCommand>{TCommand::Exclude});
+
+    for (int i = 0; i < 100000; ++i) q.Add(TCommand::Previous);
+    EXPECT_EQ(Drain(q), std::vector<TCommand>(lv::CountedCommandLimit, TCommand::Previous));
+}
+
+namespace {
+
+// A start's steps as they are taken, each of which may fail as a system out of windows does.
+struct TFakeStart : lv::TStartSteps {
+    bool IsFirst = true, Taken = true, WindowFails = false, RunFails = false;
+    std::vector<std::string> Steps;
+    void ShowUsage() override { Steps.push_back("usage"); }
+    bool First() override {
+        Steps.push_back("first");
+        return IsFirst;
+    }
+    bool HandOver(TCommand C) override {
+        Steps.push_back("hand over " + std::to_string(static_cast<int>(C)));
+        return Taken;
+    }
+    void MakeWindow() override {
+        Steps.push_back("window");
+        if (WindowFails) throw std::runtime_error("Error creating window TApplication");
+    }
+    void Run(TCommand C) override {
+        Steps.push_back("run " + std::to_string(static_cast<int>(C)));
+        if (RunFails) throw std::runtime_error("Error creating window TLVMAIN");
+    }
+};
+
+} // namespace
+
+// A second start hands its command over before it makes any window, so none of its windows can
+// cost the command; whatever fails ends the start with its status, not with an exception.
+TEST(Start, ASecondStartHandsOverBeforeAnyWindowAndEveryFailureHasItsStatus) {
+    using S = lv::TExitStatus;
+    const struct {
+        const char* Args;
+        bool First, Taken, WindowFails, RunFails;
+        S Status;
+        std::vector<std::string> Steps;
+    } cases[] = {
+        {"/next", false, true, true, true, S::Done, {"first", "hand over 2"}},
+        {"/exclude", false, false, true, true, S::NotHandedOver, {"first", "hand over 8"}},
+        {"", true, true, false, false, S::Done, {"first", "window", "run 0"}},
+        {"/pause", true, true, true, false, S::StartFailed, {"first", "window"}},
+        {"/pause", true, true, false, true, S::StartFailed, {"first", "window", "run 3"}},
+        {"/nonsense", true, true, true, true, S::Usage, {"usage"}},
+    };
+    for (const auto& c : cases) {
+        TFakeStart steps;
+        steps.IsFirst = c.First;
+        steps.Taken = c.Taken;
+        steps.WindowFails = c.WindowFails;
+        steps.RunFails = c.RunFails;
+        EXPECT_EQ(lv::Start(lv::ParseCommandLine(c.Args), steps), c.Status) << c.Args;
+        EXPECT_EQ(steps.Steps, c.Steps) << c.Args;
+    }
+    EXPECT_EQ(static_cast<int>(S::StartFailed), 4);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "app/Extended.h"
@@ -29,12 +30,9 @@ TEST(ExtendedSettings, MissingSectionGivesTheDefaultsAndSavingWritesStrings) {
     changed.PerMonitor = true;
     changed.Subfolders = true;
     lv::SaveExtendedSettings(*root, changed);
-    const std::pair<const char*, const char*> stored[] = {{"SystemDecoders", "0"},
-                                                          {"ExifOrientation", "1"},
-                                                          {"FitMode", "2"},
-                                                          {"SkipUnreadable", "1"},
-                                                          {"PerMonitor", "1"},
-                                                          {"Subfolders", "1"}};
+    const std::pair<const char*, const char*> stored[] = {
+        {"SystemDecoders", "0"}, {"ExifOrientation", "1"}, {"FitMode", "2"},
+        {"SkipUnreadable", "1"}, {"PerMonitor", "1"},      {"Subfolders", "1"}};
     for (const auto& [name, text] : stored) {
         sys::TRegData d;
         ASSERT_TRUE(reg.GetValue(Section, name, d)) << name;
@@ -79,19 +77,35 @@ TEST(ExtendedSettings, TheFourthPageComesBackBesideItsDesignPage) {
     }
 }
 
-TEST(ExtendedSettings, AValueOfAnotherTypeRaisesAfterTheOthersAreRead) {
-    sys::TMemoryRegistry reg;
-    reg.SetValue(Section, "ExifOrientation", sys::regDWord, std::string(4, '\1'));
-    reg.SetValue(Section, "SystemDecoders", sys::regSz, std::string("0") + '\0');
-    reg.SetValue(Section, "FitMode", sys::regSz, std::string("1") + '\0');
-    reg.SetValue(Section, "SkipUnreadable", sys::regSz, std::string("1") + '\0');
-    auto root = reg.Root();
-    lv::TExtendedSettings s;
-    EXPECT_THROW(lv::LoadExtendedSettings(*root, s), ERegistryException);
-    EXPECT_FALSE(s.SystemDecoders);
-    EXPECT_TRUE(s.ExifOrientation); // the bad one keeps its default
-    EXPECT_EQ(s.FitMode, lv::TFitMode::Contain);
-    EXPECT_TRUE(s.SkipUnreadable);
+// A value of the wrong kind stops nothing: it reads as its default, whatever its kind, the rest
+// loads, and the next save writes it as text.
+TEST(ExtendedSettings, AValueOfAnotherTypeReadsAsItsDefaultAndIsWrittenBackAsText) {
+    const std::pair<std::uint32_t, std::string> kinds[] = {
+        {sys::regDWord, std::string(4, '\0')},
+        {sys::regBinary, "\x01\x02"},
+        {sys::regMultiSz, std::string("0\0\0", 3)}};
+    for (const auto& [type, bytes] : kinds) {
+        sys::TMemoryRegistry reg;
+        for (const char* name : {"SystemDecoders", "ExifOrientation", "FitMode", "Language"})
+            reg.SetValue(Section, name, type, bytes);
+        reg.SetValue(Section, "SkipUnreadable", sys::regSz, std::string("1") + '\0');
+        reg.SetValue(Section, "PerMonitor", sys::regSz, std::string("1") + '\0');
+        auto root = reg.Root();
+        lv::TExtendedSettings s;
+        s.SystemDecoders = false;
+        ASSERT_NO_THROW(lv::LoadExtendedSettings(*root, s)) << type;
+        EXPECT_TRUE(s.SystemDecoders) << type; // the default, not what s held
+        EXPECT_TRUE(s.ExifOrientation) << type;
+        EXPECT_EQ(s.FitMode, lv::TFitMode::Stretch) << type;
+        EXPECT_EQ(s.Language, "") << type;
+        EXPECT_TRUE(s.SkipUnreadable) << type;
+        EXPECT_TRUE(s.PerMonitor) << type;
+        lv::SaveExtendedSettings(*root, s);
+        sys::TRegData d;
+        ASSERT_TRUE(reg.GetValue(Section, "SystemDecoders", d));
+        EXPECT_EQ(d.Type, sys::regSz) << type;
+        EXPECT_EQ(d.Bytes, std::string("1") + '\0') << type;
+    }
 }
 
 struct FitCase {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,16 +45,61 @@ TEST(RecentWalls, KeepsTheLastFiftyThroughTheStore) {
     Strings back;
     lv::LoadNameList(*root, "Recent", lv::RecentLimit, back);
     EXPECT_EQ(back, r.Items());
-    // A longer list written from outside keeps its newest entries; a bad value is dropped and
-    // reported once the others are read.
+    // A longer list written from outside keeps its newest entries; a value of the wrong kind
+    // is dropped and stops nothing.
     const std::string section = std::string(lv::StoreKey) + "\\Extended";
     reg.SetValue(section, "RecentCount", sys::regSz, std::string("52") + '\0');
     reg.SetValue(section, "Recent50", sys::regSz, std::string("n50") + '\0');
     reg.SetValue(section, "Recent51", sys::regDWord, std::string(4, '\1'));
-    EXPECT_THROW(lv::LoadNameList(*root, "Recent", lv::RecentLimit, back), ERegistryException);
-    ASSERT_EQ(back.size(), 49u);
-    EXPECT_EQ(back.front(), "p12");
+    ASSERT_NO_THROW(lv::LoadNameList(*root, "Recent", lv::RecentLimit, back));
+    ASSERT_EQ(back.size(), lv::RecentLimit);
+    EXPECT_EQ(back.front(), "p11");
     EXPECT_EQ(back.back(), "n50");
+}
+
+// A count far beyond what the section holds reads only what is there, so nothing readable is
+// lost at the next save; a count of the wrong kind keeps every entry too, and a count below
+// an entry leaves that entry out as stale, as the design's list does.
+TEST(NameList, ReadsWhatTheSectionHoldsWhateverTheCountClaims) {
+    const std::string section = std::string(lv::StoreKey) + "\\Extended";
+    const auto text = [](const std::string& t) { return t + '\0'; };
+    struct Case {
+        std::uint32_t countType;
+        std::string count;
+        Strings expected;
+    } cases[] = {
+        {sys::regSz, text("100000000"), {"e0", "e1", "e2", "e7"}},
+        {sys::regSz, text("2147483647"), {"e0", "e1", "e2", "e7"}},
+        {sys::regDWord, std::string(4, '\xFF'), {"e0", "e1", "e2", "e7"}},
+        {sys::regSz, text("3"), {"e0", "e1", "e2"}},
+        {sys::regSz, text("-5"), {}},
+    };
+    for (const Case& c : cases) {
+        sys::TMemoryRegistry reg;
+        reg.SetValue(section, "ExcludedCount", c.countType, c.count);
+        for (int i : {0, 1, 2, 7})
+            reg.SetValue(section, "Excluded" + std::to_string(i), sys::regSz,
+                         text("e" + std::to_string(i)));
+        reg.SetValue(section, "Excluded4", sys::regMultiSz, std::string("x\0\0", 3));
+        reg.SetValue(section, "Excluded007", sys::regSz, text("not an index"));
+        auto root = reg.Root();
+        Strings list;
+        ASSERT_NO_THROW(lv::LoadNameList(*root, "Excluded", lv::ExcludedLimit, list)) << c.count;
+        EXPECT_EQ(list, c.expected) << c.count;
+        lv::SaveNameList(*root, "Excluded", list);
+        Strings again;
+        lv::LoadNameList(*root, "Excluded", lv::ExcludedLimit, again);
+        EXPECT_EQ(again, c.expected) << c.count;
+    }
+    // The cap keeps the newest.
+    sys::TMemoryRegistry reg;
+    auto root = reg.Root();
+    Strings many;
+    for (int i = 0; i < 60; ++i) many.push_back("p" + std::to_string(i));
+    lv::SaveNameList(*root, "Recent", many);
+    Strings back;
+    lv::LoadNameList(*root, "Recent", lv::RecentLimit, back);
+    EXPECT_EQ(back, Strings(many.begin() + 10, many.end()));
 }
 
 TEST(TrayTip, NamesTheCurrentPictureOnASecondLine) {

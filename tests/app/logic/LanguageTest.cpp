@@ -70,9 +70,13 @@ TEST(Language, JapaneseIsTheDesignsTextAndEnglishItsOwn) {
     EXPECT_EQ(lv::CountdownText(545), "9分5秒");
     EXPECT_EQ(lv::Caption("RRandom", "ランダム"), "ランダム");
     EXPECT_EQ(lv::Text("NoSuchKey"), "NoSuchKey");
+    EXPECT_EQ(lv::Text("Wallpaper.CannotSet", "C:\\壁.bmp"),
+              "デスクトップの壁紙を \"C:\\壁.bmp\" に設定できません。");
 
     TSpeak english(lv::TLanguage::English);
     EXPECT_EQ(lv::Text("K1"), "Settings");
+    EXPECT_EQ(lv::Text("Wallpaper.CannotSet", "C:\\%1.bmp"),
+              "Cannot set the desktop wallpaper to \"C:\\%1.bmp\".");
     EXPECT_EQ(lv::CountdownText(545), "9 min 5 s");
     EXPECT_EQ(lv::Caption("RRandom", "ランダム"), "Random");
     // A row that the table does not know yet keeps its Japanese caption.
@@ -103,7 +107,7 @@ TEST(Language, TheSettingIsStoredWithTheFourthPage) {
     }
     reg.SetValue(section, "Language", sys::regDWord, std::string("\1\0\0\0", 4));
     lv::TExtendedSettings loaded;
-    EXPECT_THROW(lv::LoadExtendedSettings(*root, loaded), ERegistryException);
+    EXPECT_NO_THROW(lv::LoadExtendedSettings(*root, loaded)); // the wrong kind stops nothing
     EXPECT_EQ(loaded.Language, "");
 }
 

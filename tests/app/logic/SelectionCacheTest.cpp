@@ -45,12 +45,29 @@ protected:
     lv::TRandomSource Random{7};
     std::string Forced;
 
-    // A folder whose path is longer than the system takes (made by one test under Windows).
-    std::wstring LongFolder() const { return L"\\\\?\\" + (Dir / std::string(200, 'l')).wstring(); }
+    // A folder whose path is longer than MAX_PATH, which Windows makes only in the "\\?\" form.
+    std::wstring LongFolder() const { return L"\\\\?\\" + (Dir / LongName()).wstring(); }
     void RemoveLongFolder() const {
 #ifdef _WIN32
         DeleteFileW((LongFolder() + L"\\x.bmp").c_str());
         RemoveDirectoryW(LongFolder().c_str());
+#endif
+    }
+    static std::string LongName() {
+        return std::string(230, 'l');
+    }
+    // The long folder with one file x.bmp in it.
+    void MakeLongFolder() const {
+#ifdef _WIN32
+        const std::wstring deep = LongFolder();
+        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+        HANDLE f = CreateFileW((deep + L"\\x.bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        CloseHandle(f);
+#else
+        fs::create_directories(Dir / LongName());
+        std::ofstream(Dir / LongName() / "x.bmp") << "x";
 #endif
     }
     void SetUp() override {
@@ -190,6 +207,24 @@ TEST_F(KeptSelection, AFolderThatDisappearsGivesNoCandidates) {
     EXPECT_EQ(Selector.GetFileName(*Root, in, Forced, Random), F() + "b.bmp");
 }
 
+// A name is taken when the system takes it: 80 kanji are 240 bytes of UTF-8 but 80 characters,
+// and a path of 260 characters or more goes to the system in its long form.
+TEST_F(KeptSelection, LongNamesAreCandidates) {
+    std::string kanji;
+    for (int i = 0; i < 80; ++i) kanji += "\xE6\xBC\xA2"; // 漢
+    kanji += ".bmp";
+    std::ofstream(Dir / std::u8string(kanji.begin(), kanji.end())) << "x";
+    ASSERT_GT((F() + kanji).size(), 260u);
+    Touch("a.bmp");
+    Strings lst = lv::ListFolder(F(), false);
+    std::sort(lst.begin(), lst.end());
+    EXPECT_EQ(lst, (Strings{F() + "a.bmp", F() + kanji}));
+    MakeLongFolder();
+    const std::string deep = F() + LongName() + lv::PathDelim;
+    ASSERT_GE(deep.size(), 260u);
+    EXPECT_EQ(lv::ListFolder(deep, false), Strings{deep + "x.bmp"});
+}
+
 TEST_F(KeptSelection, SubfoldersGiveEachFileOnceAndFollowNoLink) {
     fs::create_directories(Dir / "one" / "two");
     fs::create_directories(Dir / "locked");
@@ -207,20 +242,13 @@ TEST_F(KeptSelection, SubfoldersGiveEachFileOnceAndFollowNoLink) {
     const bool linked = !ec;
 #endif
     fs::permissions(Dir / "locked", fs::perms::none);
-#ifdef _WIN32
-    // Run as an administrator (or under wine as root) no folder is unreadable; a folder whose
-    // path is longer than the system takes cannot be read either.
-    const std::wstring deep = LongFolder();
-    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
-    HANDLE f =
-        CreateFileW((deep + L"\\x.bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    CloseHandle(f);
-#endif
+    // A folder whose path is past the old 260 characters is read like any other.
+    MakeLongFolder();
     const bool locked = !std::ifstream(Dir / "locked" / "secret.bmp"); // not when run as root
     const Strings lst = Kept(Folder(true));
     Strings expected = {F() + "top.bmp", F() + "one" + lv::PathDelim + "a.bmp",
-                        F() + "one" + lv::PathDelim + "two" + lv::PathDelim + "b.bmp"};
+                        F() + "one" + lv::PathDelim + "two" + lv::PathDelim + "b.bmp",
+                        F() + LongName() + lv::PathDelim + "x.bmp"};
     if (!locked) expected.push_back(F() + "locked" + lv::PathDelim + "secret.bmp");
     Strings sorted = lst;
     std::sort(sorted.begin(), sorted.end());

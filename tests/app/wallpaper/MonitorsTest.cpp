@@ -3,10 +3,12 @@
 // position values with the user's own kept aside.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/Language.h"
 #include "app/Monitors.h"
 #include "app/Settings.h"
 #include "sys/RegistryMemory.h"
@@ -93,6 +95,14 @@ TEST(ComposeLayout, PlacesEachMonitorsPictureInTheComposedBitmap) {
          0,
          0,
          {{0, 0, 800, 600}}},
+        // No primary among them: the screen's (0, 0) is 2^31 pixels away, kept modulo the size.
+        {"one monitor at the far corner",
+         {{INT_MIN, INT_MIN, 100, 50}},
+         100,
+         50,
+         48,
+         48,
+         {{0, 0, 100, 50}}},
         {"none", {}, 0, 0, 0, 0, {}},
     };
     for (const auto& c : cases) {
@@ -106,9 +116,12 @@ TEST(ComposeLayout, PlacesEachMonitorsPictureInTheComposedBitmap) {
         ASSERT_EQ(l.Monitors.size(), c.Places.size());
         for (std::size_t i = 0; i < c.Places.size(); ++i) {
             EXPECT_EQ(l.Places[i], c.Places[i]) << i;
-            // The place is the monitor's rectangle moved by the origin.
-            EXPECT_EQ(l.Monitors[i].Left + l.OriginX, l.Places[i].Left) << i;
-            EXPECT_EQ(l.Monitors[i].Top + l.OriginY, l.Places[i].Top) << i;
+            // The place is the monitor's rectangle moved by the origin (modulo the size).
+            EXPECT_EQ((std::int64_t{l.Monitors[i].Left} + l.OriginX - l.Places[i].Left) % l.Width,
+                      0)
+                << i;
+            EXPECT_EQ((std::int64_t{l.Monitors[i].Top} + l.OriginY - l.Places[i].Top) % l.Height, 0)
+                << i;
         }
     }
 }
@@ -130,6 +143,7 @@ TEST(ComposeLayout, SixteenMonitorsAtMostAndAVirtualScreenWithinLimits) {
         {{0, 0, 100, 20000}, {0, -12769, 100, 100}},             // upwards too
         {{0, 0, 16384, 8192}, {16384, 0, 16384, 8193}},          // past 2^28 pixels
         {{-2147483647, 0, 100, 100}, {2147483000, 0, 600, 100}}, // no overflow on the way
+        {{INT_MIN, INT_MIN, 100, 100}, {0, 0, 100, 100}},
     };
     for (const auto& r : refused) {
         try {
@@ -139,6 +153,16 @@ TEST(ComposeLayout, SixteenMonitorsAtMostAndAVirtualScreenWithinLimits) {
             EXPECT_NE(e.Message().find("大きすぎる"), std::string::npos) << e.Message();
         }
     }
+    // The message speaks the window's language.
+    lv::SetLanguage(lv::TLanguage::English);
+    try {
+        lv::ComposeLayout(refused[0]);
+        ADD_FAILURE();
+    } catch (const lv::EMonitorLayout& e) {
+        EXPECT_EQ(e.Message(),
+                  "The screens together (32769 x 100) are too large for a picture on each screen");
+    }
+    lv::SetLanguage(lv::TLanguage::Japanese);
 }
 
 // A small picture of 24-bit pixels, each its own number, in a bottom-up or top-down buffer with
@@ -240,6 +264,28 @@ TEST(DesktopPosition, SpanningKeepsTheUsersValuesAndRestoresThem) {
     lv::RestoreDesktopPosition(*r2);
     EXPECT_EQ(Value(bare, desktop, "WallpaperStyle"), "0");
     EXPECT_EQ(Value(bare, desktop, "TileWallpaper"), "0");
+}
+
+// The mark that the user's values are kept, of the wrong kind, reads as not kept: the change
+// still reaches the desktop (in this and every later session, as the mark is written again as
+// text) and the user's values still come back.
+TEST(DesktopPosition, AMarkOfAnotherTypeStopsNoChange) {
+    const std::string desktop = "Control Panel\\Desktop";
+    const std::string extended = std::string(lv::StoreKey) + "\\Extended";
+    sys::TMemoryRegistry reg;
+    reg.SetValue(extended, "DesktopPositionSaved", sys::regDWord, std::string("\1\0\0\0", 4));
+    reg.SetValue(extended, "UserTileWallpaper", sys::regBinary, std::string("\1", 1));
+    reg.SetValue(desktop, "WallpaperStyle", sys::regSz, std::string("2") + '\0');
+    auto root = reg.Root();
+    ASSERT_NO_THROW(lv::SetSpanningPosition(*root, false));
+    EXPECT_EQ(Value(reg, desktop, "WallpaperStyle"), "22");
+    sys::TRegData d;
+    ASSERT_TRUE(reg.GetValue(extended, "DesktopPositionSaved", d));
+    EXPECT_EQ(d.Type, sys::regSz);
+    reg.SetValue(extended, "UserTileWallpaper", sys::regMultiSz, std::string("1\0\0", 3));
+    ASSERT_NO_THROW(lv::RestoreDesktopPosition(*root));
+    EXPECT_EQ(Value(reg, desktop, "WallpaperStyle"), "2");
+    EXPECT_EQ(Value(reg, desktop, "TileWallpaper"), "0");
 }
 
 } // namespace

@@ -453,7 +453,7 @@ TEST_F(WallpaperChange, RefusedWallpaperStopsTheCountdownWithAnErrorBox) {
         Sleep(5);
     }
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0], "Cannot set the desktop wallpaper to \"" + Pictures->Bmp24 + "\".");
+    EXPECT_EQ(Errors[0], "デスクトップの壁紙を \"" + Pictures->Bmp24 + "\" に設定できません。");
     EXPECT_EQ(refused, Pictures->Bmp24);
     EXPECT_FALSE(Form->Timer->GetEnabled());
     EXPECT_EQ(Form->Label4->GetCaption(), "0分1秒");

@@ -39,12 +39,8 @@ TEST_F(ExtendedPage, SettingsLoadAndSaveWithTheOthers) {
     const struct {
         const char* Name;
         const char* Value;
-    } defaults[] = {{"SystemDecoders", "1"},
-                    {"ExifOrientation", "1"},
-                    {"FitMode", "0"},
-                    {"SkipUnreadable", "0"},
-                    {"PerMonitor", "0"},
-                    {"Subfolders", "0"}};
+    } defaults[] = {{"SystemDecoders", "1"}, {"ExifOrientation", "1"}, {"FitMode", "0"},
+                    {"SkipUnreadable", "0"}, {"PerMonitor", "0"},      {"Subfolders", "0"}};
     for (const auto& d : defaults) EXPECT_EQ(wt::GetValue("Extended", d.Name), d.Value) << d.Name;
     delete Form;
     Form = nullptr;
@@ -200,6 +196,34 @@ TEST_F(ExtendedPage, TheFilterFollowsTheSystemDecodersBox) {
     EXPECT_EQ(on.substr(open + 1, bar - open - 2), on.substr(bar + 1));
     Click(Form->SystemDecoders);
     EXPECT_EQ(Form->OpenDialog->Filter, "画像ファイル(*.BMP)|*.BMP");
+}
+
+} // namespace
+
+namespace {
+
+// A skipped picture's reason is read to its end: the list scrolls sideways as far as its widest
+// entry reaches, and no farther once the list is cleared.
+TEST_F(ExtendedPage, TheSkippedListScrollsToItsWidestEntry) {
+    Form = new TLVMAIN(Application);
+    HWND box = Form->SkippedList->Handle();
+    RECT client;
+    GetClientRect(box, &client);
+    const std::string entry = "C:\\pictures\\a.png  " + std::string(200, 'w');
+    Form->SkippedList->Items().Add("b.png  short");
+    Form->SkippedList->Items().Add(entry);
+    const auto extent = [&] {
+        return static_cast<int>(SendMessageW(box, LB_GETHORIZONTALEXTENT, 0, 0));
+    };
+    const SIZE size = wt::TextExtent(box, std::wstring(entry.begin(), entry.end()));
+    EXPECT_GT(size.cx, client.right);
+    EXPECT_GE(extent(), size.cx);
+    EXPECT_LT(extent(), size.cx + 20);
+    EXPECT_TRUE(GetWindowLongPtrW(box, GWL_STYLE) & WS_HSCROLL); // the bar shows
+    Form->SkippedList->Items().Delete(1);
+    EXPECT_LT(extent(), client.right);
+    Form->SkippedList->Items().Clear();
+    EXPECT_EQ(extent(), 0);
 }
 
 } // namespace

@@ -126,9 +126,24 @@ TEST_F(Instance, MessagesNotOursChangeNothing) {
     EXPECT_EQ(CopyData(me, 0, pause.Bytes, sizeof pause.Bytes), FALSE);
     EXPECT_FALSE(Paused());
     // The wake-up alone runs nothing that was not checked.
-    PostMessageW(Form->Handle(), WM_APP + 0x4C56, static_cast<WPARAM>(TCommand::Pause), 0);
+    PostMessageW(Form->Handle(), lv::RunCommandsMessage(), static_cast<WPARAM>(TCommand::Pause), 0);
     wt::Pump(50);
     EXPECT_FALSE(Paused());
+    // The wake-up is a message of its own, registered (or in the window's private range), so
+    // none that another program registers lands on it: such a message passes on to the window.
+    const UINT wake = lv::RunCommandsMessage();
+    if (wake >= 0xC000) {
+        wchar_t name[64] = {};
+        GetClipboardFormatNameW(wake, name, 64); // registered messages share the formats' atoms
+        EXPECT_STREQ(name, L"Lorvandel.RunCommands") << wake;
+    } else {
+        EXPECT_TRUE(wake >= WM_APP && wake <= 0xBFFF) << wake;
+    }
+    for (const UINT other : {UINT{WM_APP + 0x4C56}, UINT{0xC000}, UINT{0xFFFF}}) {
+        if (other == wake) continue;
+        TMessage m{other, 0, 0, 0};
+        EXPECT_FALSE(lv::HandleInstanceMessage(*Form, m)) << other;
+    }
 
     // The bytes are what is checked: the sender's window in wParam proves nothing (any program
     // can put any handle there), so none is asked for.

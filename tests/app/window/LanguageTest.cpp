@@ -52,10 +52,10 @@ protected:
             if (!*row.Caption || std::string(row.Name) == "Label4") continue;
             SCOPED_TRACE(row.Name);
             const std::string expected = lv::Caption(row.Name, row.Caption);
+            // A page's own window text too: screen readers and UI automation read it.
             if (row.Page && std::string(row.Page) == "PageControl") {
                 EXPECT_EQ(dynamic_cast<TControl*>(Form->FindComponent(row.Name))->GetCaption(),
                           expected);
-                continue;
             }
             EXPECT_EQ(WindowText(H(row.Name)), Utf8ToWide(expected));
         }

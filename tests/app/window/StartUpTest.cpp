@@ -265,6 +265,42 @@ TEST_F(StartUp, ARegistryErrorSkipsTheRestOfTheStart) {
     EXPECT_EQ(wt::GetValue("Grobal", "Interval"), "10");
 }
 
+// What goes beyond the design never stops the start: a value of the wrong kind in "Extended"
+// reads as its default, the countdown runs, and the close writes it back as text; a count far
+// beyond the entries there reads those entries quickly, and the close keeps them.
+TEST_F(StartUp, AValueOfExtendedOfTheWrongKindOrAHugeCountStopsNothing) {
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(wt::StoreKey) + "\\Extended").c_str(),
+                              0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    const DWORD zero = 0;
+    RegSetValueExA(k, "SystemDecoders", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero),
+                   sizeof zero);
+    RegSetValueExA(k, "Language", 0, REG_BINARY, reinterpret_cast<const BYTE*>("en"), 2);
+    RegSetValueExA(k, "SkipUnreadable", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>("1\0"), 3);
+    RegCloseKey(k);
+    wt::SetValue("Extended", "ExcludedCount", "100000000");
+    for (const char* i : {"0", "1", "2"})
+        wt::SetValue("Extended", std::string("Excluded") + i, std::string("C:\\x") + i + ".bmp");
+    wt::SetValue("Extended", "RecentCount", "2147483647");
+    wt::SetValue("Extended", "Recent0", "C:\\r.bmp");
+    Start();
+    EXPECT_TRUE(wt::Errors().empty()) << wt::Errors()[0];
+    EXPECT_TRUE(Form->Timer->GetEnabled());
+    EXPECT_TRUE(Visible());
+    EXPECT_TRUE(Form->SystemDecoders->GetChecked());
+    EXPECT_FALSE(Form->SkipUnreadable->GetChecked());
+    EXPECT_EQ(Form->Excluded(),
+              (std::vector<std::string>{"C:\\x0.bmp", "C:\\x1.bmp", "C:\\x2.bmp"}));
+    Form->Close();
+    EXPECT_EQ(wt::GetValue("Extended", "SystemDecoders"), "1");
+    EXPECT_EQ(wt::GetValue("Extended", "SkipUnreadable"), "0");
+    EXPECT_EQ(wt::GetValue("Extended", "ExcludedCount"), "3");
+    EXPECT_EQ(wt::GetValue("Extended", "Excluded2"), "C:\\x2.bmp");
+    EXPECT_EQ(wt::GetValue("Extended", "RecentCount"), "1");
+    EXPECT_EQ(wt::GetValue("Extended", "Recent0"), "C:\\r.bmp");
+}
+
 TEST_F(StartUp, AFailedSaveAbandonsTheClose) {
     Start();
     ASSERT_TRUE(Visible());
