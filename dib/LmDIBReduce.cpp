@@ -690,6 +690,80 @@ void ConvertTrueColorTo8BitRGBLowCounted(const TDIBInfos& Source, TDIBInfos& Des
     ConvertLow(Source, Dest, Step, 8, "ConvertTrueColorTo8BitRGBLow", cells, keep);
 }
 
+namespace {
+
+// Writes every pixel's palette index over its 5-6-5 value, front to back: a row's indices end
+// where its values begin at the latest (RowStride(Width, 8) <= RowStride(Width, 16)), and within
+// a row four values are read before their four indices are written.
+void MapCellsInPlace(std::uint8_t* Bits, int Width, int Rows, const std::uint8_t* CellTable) {
+    const std::int64_t srcStride = RowStride(Width, 16), dstStride = RowStride(Width, 8);
+    for (std::int64_t y = 0; y < Rows; ++y) {
+        const std::uint8_t* p = Bits + y * srcStride;
+        std::uint8_t* dst = Bits + y * dstStride;
+        int x = 0;
+        for (; x + 4 <= Width; x += 4) {
+            std::uint64_t v;
+            std::memcpy(&v, p + 2 * x, 8);
+            const std::uint32_t four = std::uint32_t{CellTable[v & 0xFFFF]} |
+                                       std::uint32_t{CellTable[v >> 16 & 0xFFFF]} << 8 |
+                                       std::uint32_t{CellTable[v >> 32 & 0xFFFF]} << 16 |
+                                       std::uint32_t{CellTable[v >> 48]} << 24;
+            std::memcpy(dst + x, &four, 4);
+        }
+        for (; x < Width; ++x) {
+            std::uint16_t v;
+            std::memcpy(&v, p + 2 * x, 2);
+            dst[x] = CellTable[v];
+        }
+        std::memset(dst + Width, 0, static_cast<std::size_t>(dstStride - Width));
+    }
+}
+
+} // namespace
+
+void Reduce565To8BitLow(TLmDIB& Dib, sys::TFileMapping Cells, int Width, int Height,
+                        TLmLowHistogram& Counted, const TStepEvent& Step) {
+    const char* const converter = "ConvertTrueColorTo8BitRGBLow";
+    DIBAssert(Width > 0 && Height > 0, converter);
+    // The header CreateBlank gives a 24-bit picture, its pixels' size stated.
+    TDIBInfos dest;
+    TBitmapInfoHeader& h = dest.Header;
+    h.biSize = 40;
+    h.biWidth = Width;
+    h.biHeight = Height;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biCompression = biRGB;
+    const std::int64_t size24 = UncompressedSize(h, 24);
+    DIBAssert(size24 > 0 && size24 <= 0x7FFFFFFF && Cells.View() &&
+                  Cells.Size() >= UncompressedSize(h, 16) &&
+                  Counted.Matches(std::int64_t{Width} * Height),
+              converter);
+    h.biSizeImage = static_cast<std::uint32_t>(size24);
+
+    const std::unique_ptr<std::uint8_t[]> cellTable(new std::uint8_t[CellCount]);
+    TPalette palette;
+    Counted.FSpent = true; // its cells become the split's entries
+    SplitHistogram(static_cast<unsigned char*>(Counted.FCells.View()), false, palette.Count,
+                   palette.Entries, cellTable.get(), 8, Step);
+    auto* bits = static_cast<std::uint8_t*>(Cells.View());
+    MapCellsInPlace(bits, Width, Height, cellTable.get());
+
+    dest.Bits = bits;
+    dest.ImageSize = static_cast<std::int32_t>(UncompressedSize(h, 8));
+    dest.FileMap = std::move(Cells);
+    h.biSizeImage = 0;
+    FinishHeader(dest, 8, palette);
+    Dib.CreateBlank(1, 1, 8);
+    TLmInternalDIB& store = *Dib.InternalDIB;
+    ReleaseDIBInfosBits(store.Infos);
+    store.Infos = std::move(dest);
+    store.Width = Width;
+    store.Height = Height;
+    store.UpdatePalette();
+    Dib.UpdatePaletteModified();
+}
+
 void ConvertTrueColorTo4BitRGBLow(const TDIBInfos& Source, TDIBInfos& Dest,
                                   const TStepEvent& Step) {
     ConvertLow(Source, Dest, Step, 4, "ConvertTrueColorTo4BitRGBLow");

@@ -35,6 +35,8 @@ private:
     friend void ConvertTrueColorTo8BitRGBLowCounted(const TDIBInfos& Source, TDIBInfos& Dest,
                                                     const TStepEvent& Step,
                                                     TLmLowHistogram& Counted);
+    friend void Reduce565To8BitLow(TLmDIB& Dib, sys::TFileMapping Cells, int Width, int Height,
+                                   TLmLowHistogram& Counted, const TStepEvent& Step);
 
     // Asked for when the memory is made again.
     std::int64_t FBytes = 0;
@@ -43,3 +45,14 @@ private:
     bool FOverflow = false;
     bool FSpent = false;
 };
+
+// The Low reduction to 8 bits of a 24-bit picture that is no longer held whole: Cells holds its
+// pixels as 5-6-5 values (bottom-up rows of RowStride(Width, 16) bytes; a pixel's 5-6-5 value is
+// its histogram cell, all the mapping needs), and Counted has counted its 24-bit pixels. Dib gets
+// what ConvertTo8Bit gives a 24-bit DIB of that picture made by CreateBlank with biSizeImage
+// stated, and the 8-bit picture is made in Cells' memory: two bytes a pixel at the most instead
+// of the three of the picture and the one of the result. Width and Height must be positive;
+// ELmDIBAssert when Counted does not hold exactly Width x Height pixels (the picture is gone,
+// so it cannot be counted again) or Cells is too small.
+void Reduce565To8BitLow(TLmDIB& Dib, sys::TFileMapping Cells, int Width, int Height,
+                        TLmLowHistogram& Counted, const TStepEvent& Step = {});

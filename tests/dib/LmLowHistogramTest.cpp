@@ -254,4 +254,94 @@ TEST(LowHistogram, CountedFromTheJpegDecoderGivesThePlainReduction) {
     }
 }
 
+// A JPEG kept as 5-6-5 values while its 24-bit rows are counted, then reduced in that memory:
+// the same 8-bit picture as the whole 24-bit one reduced (the program's DIB states its pixels'
+// size), in every orientation the decoder turns and at widths whose rows pad differently.
+TEST(LowHistogram, AJpegKeptAs565ReducesToThePlainReduction) {
+    const auto photo = [](int x, int y, int c) {
+        return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) ^ (x * y >> 2));
+    };
+    jpegfixture::Options turned, mirrored, inks;
+    turned.app1 = {jpegfixture::Exif(6)};
+    mirrored.app1 = {jpegfixture::Exif(3)};
+    inks.space = JCS_CMYK;
+    const struct {
+        const char* What;
+        jpegfixture::Options O;
+        int Width, Height;
+    } files[] = {{"upright", {}, 45, 37},           {"turned", turned, 45, 37},
+                 {"upside down", mirrored, 45, 37}, {"inks", inks, 45, 37},
+                 {"one column", {}, 1, 5},          {"two columns", {}, 2, 3},
+                 {"three columns", turned, 2, 3},   {"one row", {}, 7, 1}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.What);
+        TJPEGImage jpeg;
+        TMemoryStream stream(jpegfixture::Make(f.Width, f.Height, photo, f.O));
+        jpeg.LoadFromStream(stream);
+        const int w = jpeg.GetWidth(), h = jpeg.GetHeight();
+        TLmDIB whole;
+        whole.CreateBlank(w, h, 24);
+        TDIBInfos& i = whole.InternalDIB->Infos;
+        i.Header.biSizeImage = static_cast<std::uint32_t>(i.ImageSize);
+        jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize);
+
+        TLmLowHistogram counted;
+        sys::TFileMapping cells = GetFileMap(jpeg.Stride565() * h);
+        auto* v = static_cast<std::uint8_t*>(cells.View());
+        jpeg.DecodeTo565DIB(v, cells.Size(),
+                            [&](const std::uint8_t* First, std::int64_t Stride, int Width,
+                                int Rows) { counted.AddRows(First, Stride, Width, Rows); });
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = i.Bits + y * RowStride(w, 24) + 3 * x;
+                std::uint16_t got;
+                std::memcpy(&got, v + y * jpeg.Stride565() + 2 * x, 2);
+                ASSERT_EQ(got, (p[2] >> 3) << 11 | (p[1] >> 2) << 5 | p[0] >> 3) << x << "," << y;
+            }
+
+        std::vector<TRGBQuad> palette;
+        std::vector<std::uint8_t> pixels;
+        reducetest::ReferenceLow(i, 8, palette, pixels);
+        TLmDIB reduced;
+        Reduce565To8BitLow(reduced, std::move(cells), w, h, counted);
+        whole.ConvertTo8Bit();
+        ExpectSamePicture(reduced, whole);
+        EXPECT_EQ(reduced.GetWidth(), w);
+        EXPECT_EQ(reduced.GetHeight(), h);
+        EXPECT_EQ(reduced.GetPixelFormat(), lmpf8Bit);
+        const TDIBInfos& r = reduced.InternalDIB->Infos;
+        ASSERT_EQ(static_cast<std::size_t>(r.ImageSize), pixels.size());
+        EXPECT_EQ(std::memcmp(r.Bits, pixels.data(), pixels.size()), 0);
+        ASSERT_EQ(r.Header.biClrUsed, palette.size());
+    }
+}
+
+// The pixels are gone once they are 5-6-5 values: a histogram that does not hold exactly them
+// cannot be counted again, and the reduction refuses it, leaving the DIB as it was.
+TEST(LowHistogram, A565PictureWithoutItsHistogramIsRefused) {
+    std::mt19937 rng(7);
+    TLmDIB photo;
+    MakeRandom(photo, 9, 4, 2, rng);
+    const struct {
+        const char* What;
+        int Rows, Width, Height;
+        std::int64_t Cells;
+    } cases[] = {{"a row missing", 3, 9, 4, RowStride(9, 16) * 4},
+                 {"counted twice", 8, 9, 4, RowStride(9, 16) * 4},
+                 {"too little memory", 4, 9, 4, RowStride(9, 16) * 3},
+                 {"no size", 4, 0, 4, RowStride(9, 16) * 4}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.What);
+        TLmLowHistogram h;
+        const TDIBInfos& i = photo.InternalDIB->Infos;
+        for (int n = 0; n < k.Rows; ++n) h.AddRows(i.Bits + (n % 4) * RowStride(9, 24), 0, 9, 1);
+        TLmDIB d;
+        d.CreateBlank(3, 2, 24);
+        EXPECT_THROW(Reduce565To8BitLow(d, GetFileMap(k.Cells), k.Width, k.Height, h),
+                     ELmDIBAssert);
+        EXPECT_EQ(d.GetWidth(), 3);
+        EXPECT_EQ(d.GetBitCount(), 24);
+    }
+}
+
 } // namespace
