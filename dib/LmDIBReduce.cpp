@@ -26,6 +26,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -438,6 +441,59 @@ void SplitHistogram(unsigned char* Work, bool TwoCopies, int& PaletteCount, TRGB
         CellTable[entries[k].CellIndex] = static_cast<std::uint8_t>(entries[k].Count);
 }
 
+// Runs Work(k, FirstRow, EndRow) for Bands bands of Rows rows, band 0 on the calling thread and
+// each other one on a thread of its own, and returns when all are done. A band whose thread
+// cannot be had runs on the calling thread: the result never depends on how many threads ran.
+template <class Fn> void ForBands(std::int64_t Rows, int Bands, Fn Work) {
+    const auto first = [&](int k) { return Rows * k / Bands; };
+    std::vector<std::thread> threads;
+    std::vector<int> inline_;
+    threads.reserve(static_cast<std::size_t>(Bands));
+    for (int k = 1; k < Bands; ++k) {
+        try {
+            threads.emplace_back([&, k] { Work(k, first(k), first(k + 1)); });
+        } catch (const std::system_error&) {
+            inline_.push_back(k);
+        }
+    }
+    Work(0, first(0), first(1));
+    for (int k : inline_) Work(k, first(k), first(k + 1));
+    for (std::thread& t : threads) t.join();
+}
+
+// How many bands the passes over a picture of Pixels pixels are split into: one below a
+// megapixel, where a thread's start costs more than it saves, and no more than the processors
+// (at most 8: beyond that the memory, not the counting, sets the pace).
+int PassBands(std::int64_t Pixels, std::int64_t Rows) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::int64_t most = std::min<std::int64_t>({cores == 0 ? 1 : cores, 8, Rows});
+    return static_cast<int>(
+        std::clamp<std::int64_t>(Pixels >> 20, 1, std::max<std::int64_t>(most, 1)));
+}
+
+// Counts the source in Bands bands at once, each into a histogram of its own in Work (Bands one-
+// copy histograms, zero, 8-byte aligned), and sums them into the first: the sums are exact, so
+// the histogram is the one a single pass counts.
+void FillHistogramInBands(const TDIBInfos& Source, unsigned char* Work, int Bands) {
+    const TBitmapInfoHeader& h = Source.Header;
+    const std::int64_t stride = RowStride(h.biWidth, 24);
+    auto* hists = reinterpret_cast<TPackedCell*>(Work);
+    ForBands(DIBRows(h), Bands, [&](int k, std::int64_t First, std::int64_t End) {
+        TPackedCell* own = hists + std::size_t(k) * CellCount;
+        CountRows(Source.Bits + First * stride, stride, h.biWidth, End - First, own, own);
+    });
+    // The sums of the cells, a range of cells per band.
+    ForBands(CellCount, Bands, [&](int, std::int64_t First, std::int64_t End) {
+        for (int k = 1; k < Bands; ++k) {
+            const TPackedCell* other = hists + std::size_t(k) * CellCount;
+            for (std::int64_t c = First; c < End; ++c) {
+                hists[c].A += other[c].A;
+                hists[c].B += other[c].B;
+            }
+        }
+    });
+}
+
 // Counts the source into Work (TwoCopyBytes if TwoCopies, else EntryBytes, 8-byte aligned), splits
 // the colours and fills CellTable with every cell's palette index (0 for empty cells).
 void BuildLowPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* Palette,
@@ -452,15 +508,15 @@ void BuildLowPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* Palet
 // Writes the palette index of every pixel's cell, and zeros in the padding at the end of each row
 // (the destination may have served as work memory). Four pixels are read as three 32-bit words
 // (little-endian: blue, green, red, blue | green, red, blue, green | red, blue, green, red).
+// Rows FirstRow .. EndRow - 1.
 void MapCells(const TDIBInfos& Source, std::uint8_t* Dest, int BitCount,
-              const std::uint8_t* CellTable) {
+              const std::uint8_t* CellTable, std::int64_t FirstRow, std::int64_t EndRow) {
     const TBitmapInfoHeader& h = Source.Header;
     const std::int64_t srcStride = RowStride(h.biWidth, 24);
     const std::int64_t dstStride = RowStride(h.biWidth, BitCount);
-    const std::int64_t rows = DIBRows(h);
     const int width = h.biWidth;
     const std::int64_t rowBytes = BitCount == 8 ? width : (std::int64_t{width} + 1) / 2;
-    for (std::int64_t y = 0; y < rows; ++y) {
+    for (std::int64_t y = FirstRow; y < EndRow; ++y) {
         const std::uint8_t* p = Source.Bits + y * srcStride;
         std::uint8_t* dst = Dest + y * dstStride;
         int x = 0;
@@ -517,8 +573,23 @@ void ConvertLow(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step
     const std::unique_ptr<std::uint8_t[]> cellTable(new std::uint8_t[CellCount]);
     TPalette palette;
     const int maxDepth = BitCount == 8 ? 8 : 4;
+    const std::int64_t rows = DIBRows(Source.Header);
+    const int bands = PassBands(std::int64_t{Source.Header.biWidth} * rows, rows);
     if (Counted) {
         SplitHistogram(Counted, false, palette.Count, palette.Entries, cellTable.get(), maxDepth,
+                       Step);
+    } else if (bands > 1) {
+        // A histogram for each band, in the destination when it has room (its pages are touched
+        // once either way), else on the heap.
+        const std::size_t bytes = std::max(std::size_t(bands) * HistogramBytes, EntryBytes);
+        const bool inDest = static_cast<std::uint64_t>(dest.ImageSize) >= bytes &&
+                            reinterpret_cast<std::uintptr_t>(dest.Bits) % alignof(TPackedCell) == 0;
+        std::unique_ptr<unsigned char[]> own;
+        if (!inDest) own.reset(new unsigned char[bytes]);
+        unsigned char* work = inDest ? dest.Bits : own.get();
+        std::memset(work, 0, std::size_t(bands) * HistogramBytes);
+        FillHistogramInBands(Source, work, bands);
+        SplitHistogram(work, false, palette.Count, palette.Entries, cellTable.get(), maxDepth,
                        Step);
     } else {
         // A destination large enough holds the histogram until the indices overwrite it: its
@@ -530,7 +601,10 @@ void ConvertLow(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step
         BuildLowPalette(Source, palette.Count, palette.Entries, inDest ? dest.Bits : own.get(),
                         inDest, cellTable.get(), maxDepth, Step);
     }
-    MapCells(Source, dest.Bits, BitCount, cellTable.get());
+    const std::uint8_t* table = cellTable.get();
+    ForBands(rows, bands, [&](int, std::int64_t First, std::int64_t End) {
+        MapCells(Source, dest.Bits, BitCount, table, First, End);
+    });
     FinishHeader(dest, BitCount, palette);
     Dest = std::move(dest);
 }
