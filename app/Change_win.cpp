@@ -165,24 +165,16 @@ void DecodeFitted(const std::string& Name, const TChangeSettings& S, TSusiePlugI
 
 // A JPEG straight into a 24-bit DIB: what the device bitmap would have given on a true-colour
 // display, without its two copies of the picture. Counted, when given, asks for the 256-colour
-// reduction: the rows are counted as they come out of the decoder, while they are still in the
-// cache, and the picture is kept as 5-6-5 values only (all the reduction's mapping needs), two
-// bytes a pixel in which the 8-bit picture is then made. Dib is then the reduced picture, which
-// ConvertTo8Bit keeps as it is, and Counted is left empty.
+// reduction, made while decoding: the rows are counted as they come out of the decoder, and the
+// picture is kept as 5-6-5 values only (all the reduction's mapping needs), two bytes a pixel in
+// which the 8-bit picture is then made. Dib is then the reduced picture, which ConvertTo8Bit
+// keeps as it is, and Counted is left empty.
 void DecodeJpegDirect(const std::string& Name, const TExtendedSettings& X, TLmDIB& Dib,
                       std::optional<TLmLowHistogram>* Counted) {
     TJPEGImage jpeg;
     LoadJpeg(Name, X, jpeg);
     const int w = jpeg.GetWidth(), h = jpeg.GetHeight();
-    if (Counted) {
-        TLmLowHistogram counted;
-        sys::TFileMapping cells = GetFileMap(jpeg.Stride565() * h);
-        jpeg.DecodeTo565DIB(static_cast<std::uint8_t*>(cells.View()), cells.Size(),
-                            [&counted](const std::uint8_t* First, std::int64_t Stride, int Width,
-                                       int Rows) { counted.AddRows(First, Stride, Width, Rows); });
-        Reduce565To8BitLow(Dib, std::move(cells), w, h, counted);
-        return;
-    }
+    if (Counted) return DecodeJpegTo8BitLow(jpeg, Dib);
     TLmDIB decoded;
     TDIBInfos& i = Blank24(decoded, w, h);
     jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize);

@@ -246,14 +246,8 @@ void ChangeFused24(const std::string& In, const std::string& Out) {
 void ChangeFused(const std::string& In, const std::string& Out) {
     TJPEGImage jpeg;
     jpeg.LoadFromFile(In);
-    const int w = jpeg.GetWidth(), h = jpeg.GetHeight();
-    TLmLowHistogram counted;
-    sys::TFileMapping cells = GetFileMap(jpeg.Stride565() * h);
-    jpeg.DecodeTo565DIB(static_cast<std::uint8_t*>(cells.View()), cells.Size(),
-                        [&counted](const std::uint8_t* First, std::int64_t Stride, int Width,
-                                   int Rows) { counted.AddRows(First, Stride, Width, Rows); });
     TLmDIB dib;
-    Reduce565To8BitLow(dib, std::move(cells), w, h, counted);
+    DecodeJpegTo8BitLow(jpeg, dib);
     dib.ConvertTo8Bit();
     dib.SaveToFile(Out);
 }
@@ -401,6 +395,32 @@ void BM_Step_ConvertTo8Bit_Counted(benchmark::State& state) {
     SetRates(state);
 }
 
+// The decode into fresh 5-6-5 memory, without and with the rows counted beside it.
+template <bool Counts> void Step_Decode565_Cold(benchmark::State& state) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(Files().Jpeg());
+    for (auto _ : state) {
+        sys::TFileMapping cells = GetFileMap(jpeg.Stride565() * jpeg.GetHeight());
+        TLmLowHistogram counted;
+        TLmLowHistogramCounter counter(counted, Counts ? jpeg.GetWidth() : 0);
+        TJPEGImage::TRowSink sink;
+        if (Counts)
+            sink = [&counter](const std::uint8_t* First, std::int64_t Stride, int Width, int Rows) {
+                counter.AddRows(First, Stride, Width, Rows);
+            };
+        jpeg.DecodeTo565DIB(static_cast<std::uint8_t*>(cells.View()), cells.Size(), sink);
+        counter.Finish();
+        benchmark::ClobberMemory();
+    }
+    SetRates(state);
+}
+void BM_Step_Decode565_Cold(benchmark::State& state) {
+    Step_Decode565_Cold<false>(state);
+}
+void BM_Step_Decode565Counted_Cold(benchmark::State& state) {
+    Step_Decode565_Cold<true>(state);
+}
+
 void BM_Step_SaveToFile(benchmark::State& state) {
     const TScratch& f = Files();
     TJPEGImage jpeg;
@@ -425,6 +445,8 @@ BENCHMARK(BM_Step_Decode_Warm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_ConvertTo8Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_DecodeCounted_Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_ConvertTo8Bit_Counted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step_Decode565_Cold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step_Decode565Counted_Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_SaveToFile)->Unit(benchmark::kMillisecond);
 
 } // namespace

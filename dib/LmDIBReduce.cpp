@@ -21,10 +21,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -656,6 +659,112 @@ void TLmLowHistogram::AddRows(const std::uint8_t* First, std::int64_t Stride, in
     // overlapped additions gain (4K photo: +13 ms over the decode with one, +22 ms with two).
     auto* cells = static_cast<TPackedCell*>(FCells.View());
     CountRows(First, Stride, Width, Rows, cells, cells);
+}
+
+// ---- TLmLowHistogramCounter --------------------------------------------------------------------
+
+struct TLmLowHistogramCounter::TImpl {
+    struct TSlot {
+        std::vector<std::uint8_t> Bytes;
+        int Rows = 0;
+    };
+    TLmLowHistogram& Target;
+    int Width, RowsPerSlot;
+    std::vector<TSlot> Slots;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<int> Free, Filled;
+    int Busy = 0; // slots the thread is counting
+    bool Stop = false;
+    std::thread Thread;
+
+    TImpl(TLmLowHistogram& T, int W, int R) : Target(T), Width(W), RowsPerSlot(R) {}
+
+    void Run() {
+        std::unique_lock<std::mutex> l(Lock);
+        for (;;) {
+            Changed.wait(l, [this] { return Stop || !Filled.empty(); });
+            if (Filled.empty()) return;
+            const int k = Filled.front();
+            Filled.pop_front();
+            ++Busy;
+            l.unlock();
+            const TSlot& s = Slots[std::size_t(k)];
+            Target.AddRows(s.Bytes.data(), 3 * std::int64_t{Width}, Width, s.Rows);
+            l.lock();
+            --Busy;
+            Free.push_back(k);
+            Changed.notify_all();
+        }
+    }
+
+    // Waits until the thread has counted everything it was given.
+    void Drain(std::unique_lock<std::mutex>& l) {
+        Changed.wait(l, [this] { return Filled.empty() && Busy == 0; });
+    }
+};
+
+// Eight slots: the decoder may run ahead of the counting by a few strips, which it needs when
+// the thread is slow to wake (with four, a 4K photo waited 5 ms for them), and no more.
+TLmLowHistogramCounter::TLmLowHistogramCounter(TLmLowHistogram& Target, int Width, int RowsPerSlot)
+    : FImpl(std::make_unique<TImpl>(Target, std::max(Width, 0), std::max(RowsPerSlot, 1))) {
+    TImpl& m = *FImpl;
+    if (m.Width == 0) return;
+    m.Slots.resize(8);
+    for (std::size_t k = 0; k < m.Slots.size(); ++k) {
+        m.Slots[k].Bytes.resize(3 * std::size_t(m.Width) * std::size_t(m.RowsPerSlot));
+        m.Free.push_back(static_cast<int>(k));
+    }
+    try {
+        m.Thread = std::thread([&m] { m.Run(); });
+    } catch (const std::system_error&) {
+        m.Slots.clear(); // counted on the caller's thread
+    }
+}
+
+TLmLowHistogramCounter::~TLmLowHistogramCounter() {
+    Finish();
+}
+
+void TLmLowHistogramCounter::AddRows(const std::uint8_t* First, std::int64_t Stride, int Width,
+                                     int Rows) noexcept {
+    TImpl& m = *FImpl;
+    if (!First || Width <= 0 || Rows <= 0) return;
+    std::unique_lock<std::mutex> l(m.Lock);
+    if (!m.Thread.joinable() || Width != m.Width) {
+        // Not for the thread's slots: counted here, once it has let go of the histogram.
+        m.Drain(l);
+        m.Target.AddRows(First, Stride, Width, Rows);
+        return;
+    }
+    const std::size_t rowBytes = 3 * std::size_t(Width);
+    for (int done = 0; done < Rows;) {
+        m.Changed.wait(l, [&m] { return !m.Free.empty(); });
+        const int k = m.Free.front();
+        m.Free.pop_front();
+        l.unlock();
+        TImpl::TSlot& s = m.Slots[std::size_t(k)];
+        s.Rows = std::min(Rows - done, m.RowsPerSlot);
+        for (int r = 0; r < s.Rows; ++r)
+            std::memcpy(s.Bytes.data() + std::size_t(r) * rowBytes, First + (done + r) * Stride,
+                        rowBytes);
+        done += s.Rows;
+        l.lock();
+        m.Filled.push_back(k);
+        m.Changed.notify_all();
+    }
+}
+
+void TLmLowHistogramCounter::Finish() noexcept {
+    TImpl& m = *FImpl;
+    if (!m.Thread.joinable()) return;
+    {
+        std::unique_lock<std::mutex> l(m.Lock);
+        m.Drain(l);
+        m.Stop = true;
+    }
+    m.Changed.notify_all();
+    m.Thread.join();
 }
 
 namespace {

@@ -2,8 +2,11 @@
 // The histogram of the Low colour reduction, filled from outside while a picture's rows pass by
 // (a decoder's rows, still in the cache), so that the reduction need not read the picture again.
 #include <cstdint>
+#include <memory>
 
 #include "dib/LmDIB.h"
+
+class TJPEGImage;
 
 class TLmLowHistogram {
 public:
@@ -46,6 +49,29 @@ private:
     bool FSpent = false;
 };
 
+// Counts rows into a histogram on a thread of its own, so that a decoder does not wait for the
+// counting: each call copies its rows (still in the cache) into one of a few slots and returns.
+// Without a thread the rows are counted on the caller's. The histogram is not to be touched
+// until Finish has returned (or the counter is gone, which waits too).
+class TLmLowHistogramCounter {
+public:
+    // Slots of RowsPerSlot rows of Width pixels; rows of another width are counted on the
+    // caller's thread.
+    TLmLowHistogramCounter(TLmLowHistogram& Target, int Width, int RowsPerSlot = 16);
+    ~TLmLowHistogramCounter();
+    TLmLowHistogramCounter(const TLmLowHistogramCounter&) = delete;
+    TLmLowHistogramCounter& operator=(const TLmLowHistogramCounter&) = delete;
+
+    // As TLmLowHistogram::AddRows.
+    void AddRows(const std::uint8_t* First, std::int64_t Stride, int Width, int Rows) noexcept;
+    // Returns when every row given has been counted; the thread is ended.
+    void Finish() noexcept;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
 // The Low reduction to 8 bits of a 24-bit picture that is no longer held whole: Cells holds its
 // pixels as 5-6-5 values (bottom-up rows of RowStride(Width, 16) bytes; a pixel's 5-6-5 value is
 // its histogram cell, all the mapping needs), and Counted has counted its 24-bit pixels. Dib gets
@@ -56,3 +82,9 @@ private:
 // so it cannot be counted again) or Cells is too small.
 void Reduce565To8BitLow(TLmDIB& Dib, sys::TFileMapping Cells, int Width, int Height,
                         TLmLowHistogram& Counted, const TStepEvent& Step = {});
+
+// A loaded JPEG decoded and reduced to 8 bits with the Low method, as CreateBlank's 24-bit DIB of
+// the decoded picture (biSizeImage stated) would be by ConvertTo8Bit, without ever holding the
+// 24-bit picture: its rows are counted beside the decoder and kept as 5-6-5 values
+// (Reduce565To8BitLow). The decoder's errors pass on and leave Dib as it was.
+void DecodeJpegTo8BitLow(TJPEGImage& Jpeg, TLmDIB& Dib);

@@ -302,10 +302,13 @@ TEST(LowHistogram, AJpegKeptAs565ReducesToThePlainReduction) {
         std::vector<TRGBQuad> palette;
         std::vector<std::uint8_t> pixels;
         reducetest::ReferenceLow(i, 8, palette, pixels);
-        TLmDIB reduced;
+        TLmDIB reduced, decoded;
         Reduce565To8BitLow(reduced, std::move(cells), w, h, counted);
+        // The same with the rows counted on the counter's thread.
+        DecodeJpegTo8BitLow(jpeg, decoded);
         whole.ConvertTo8Bit();
         ExpectSamePicture(reduced, whole);
+        ExpectSamePicture(decoded, whole);
         EXPECT_EQ(reduced.GetWidth(), w);
         EXPECT_EQ(reduced.GetHeight(), h);
         EXPECT_EQ(reduced.GetPixelFormat(), lmpf8Bit);
@@ -341,6 +344,39 @@ TEST(LowHistogram, A565PictureWithoutItsHistogramIsRefused) {
                      ELmDIBAssert);
         EXPECT_EQ(d.GetWidth(), 3);
         EXPECT_EQ(d.GetBitCount(), 24);
+    }
+}
+
+// Rows handed to the counter's thread, more at once than a slot holds, one by one, or of another
+// width (counted on the caller's thread), add up to what the histogram counts itself.
+TEST(LowHistogram, TheCounterThreadCountsWhatTheHistogramWould) {
+    std::mt19937 rng(11);
+    TLmDIB photo, narrow;
+    MakeRandom(photo, 61, 47, 2, rng);
+    MakeRandom(narrow, 13, 5, 0, rng);
+    for (TFeed feed : {WholePicture, RowByRowBackwards, StripsDownwards}) {
+        SCOPED_TRACE(feed);
+        TLmLowHistogram viaThread;
+        {
+            TLmLowHistogramCounter counter(viaThread, 61, 3);
+            const TDIBInfos& i = photo.InternalDIB->Infos;
+            const std::int64_t stride = RowStride(61, 24);
+            if (feed == WholePicture) counter.AddRows(i.Bits, stride, 61, 47);
+            if (feed == RowByRowBackwards)
+                for (int y = 46; y >= 0; --y) counter.AddRows(i.Bits + y * stride, 0, 61, 1);
+            if (feed == StripsDownwards)
+                for (int top = 47; top > 0; top -= 5)
+                    counter.AddRows(i.Bits + (top - 1) * stride, -stride, 61, std::min(5, top));
+            counter.Finish();
+            EXPECT_TRUE(viaThread.Matches(61 * 47));
+            ExpectCountedIsPlain(photo, viaThread);
+        }
+        TLmLowHistogram mixed;
+        TLmLowHistogramCounter counter(mixed, 61, 4);
+        counter.AddRows(narrow.InternalDIB->Infos.Bits, RowStride(13, 24), 13, 5);
+        counter.AddRows(photo.InternalDIB->Infos.Bits, RowStride(61, 24), 61, 47);
+        counter.Finish();
+        EXPECT_EQ(mixed.PixelCount(), 13 * 5 + 61 * 47);
     }
 }
 
