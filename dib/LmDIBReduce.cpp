@@ -21,13 +21,11 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -663,62 +661,65 @@ void TLmLowHistogram::AddRows(const std::uint8_t* First, std::int64_t Stride, in
 
 // ---- TLmLowHistogramCounter --------------------------------------------------------------------
 
+// One producer and one consumer go round a ring of slots, each slot's state an atomic flag. They
+// wait by yielding rather than on a condition variable: under wine every wait and wake-up of one
+// goes through the wine server, which made a 4K photo's change 54 ms slower instead of faster.
 struct TLmLowHistogramCounter::TImpl {
     struct TSlot {
         std::vector<std::uint8_t> Bytes;
         int Rows = 0;
+        std::atomic<bool> Filled{false};
     };
     TLmLowHistogram& Target;
     int Width, RowsPerSlot;
-    std::vector<TSlot> Slots;
-    std::mutex Lock;
-    std::condition_variable Changed;
-    std::deque<int> Free, Filled;
-    int Busy = 0; // slots the thread is counting
-    bool Stop = false;
+    std::unique_ptr<TSlot[]> Slots;
+    std::size_t SlotCount = 0;
+    std::size_t Next = 0; // the producer's next slot
+    std::atomic<bool> Done{false};
     std::thread Thread;
 
     TImpl(TLmLowHistogram& T, int W, int R) : Target(T), Width(W), RowsPerSlot(R) {}
 
+    template <class Cond> static void WaitFor(Cond Ready) {
+        while (!Ready()) std::this_thread::yield();
+    }
+
     void Run() {
-        std::unique_lock<std::mutex> l(Lock);
-        for (;;) {
-            Changed.wait(l, [this] { return Stop || !Filled.empty(); });
-            if (Filled.empty()) return;
-            const int k = Filled.front();
-            Filled.pop_front();
-            ++Busy;
-            l.unlock();
-            const TSlot& s = Slots[std::size_t(k)];
+        for (std::size_t k = 0;; k = (k + 1) % SlotCount) {
+            TSlot& s = Slots[k];
+            // Done is set only once every slot given is filled, so a slot seen empty after it
+            // stays empty.
+            WaitFor([&] {
+                return s.Filled.load(std::memory_order_acquire) ||
+                       Done.load(std::memory_order_acquire);
+            });
+            if (!s.Filled.load(std::memory_order_acquire)) return;
             Target.AddRows(s.Bytes.data(), 3 * std::int64_t{Width}, Width, s.Rows);
-            l.lock();
-            --Busy;
-            Free.push_back(k);
-            Changed.notify_all();
+            s.Filled.store(false, std::memory_order_release);
         }
     }
 
-    // Waits until the thread has counted everything it was given.
-    void Drain(std::unique_lock<std::mutex>& l) {
-        Changed.wait(l, [this] { return Filled.empty() && Busy == 0; });
+    // Waits until the thread has counted every slot it was given.
+    void Drain() {
+        for (std::size_t k = 0; k < SlotCount; ++k)
+            WaitFor([&] { return !Slots[k].Filled.load(std::memory_order_acquire); });
     }
 };
 
 // Eight slots: the decoder may run ahead of the counting by a few strips, which it needs when
-// the thread is slow to wake (with four, a 4K photo waited 5 ms for them), and no more.
+// the thread is slow to be scheduled, and no more.
 TLmLowHistogramCounter::TLmLowHistogramCounter(TLmLowHistogram& Target, int Width, int RowsPerSlot)
     : FImpl(std::make_unique<TImpl>(Target, std::max(Width, 0), std::max(RowsPerSlot, 1))) {
     TImpl& m = *FImpl;
     if (m.Width == 0) return;
-    m.Slots.resize(8);
-    for (std::size_t k = 0; k < m.Slots.size(); ++k) {
+    m.SlotCount = 8;
+    m.Slots = std::make_unique<TImpl::TSlot[]>(m.SlotCount);
+    for (std::size_t k = 0; k < m.SlotCount; ++k)
         m.Slots[k].Bytes.resize(3 * std::size_t(m.Width) * std::size_t(m.RowsPerSlot));
-        m.Free.push_back(static_cast<int>(k));
-    }
     try {
         m.Thread = std::thread([&m] { m.Run(); });
     } catch (const std::system_error&) {
-        m.Slots.clear(); // counted on the caller's thread
+        // Counted on the caller's thread.
     }
 }
 
@@ -730,40 +731,31 @@ void TLmLowHistogramCounter::AddRows(const std::uint8_t* First, std::int64_t Str
                                      int Rows) noexcept {
     TImpl& m = *FImpl;
     if (!First || Width <= 0 || Rows <= 0) return;
-    std::unique_lock<std::mutex> l(m.Lock);
     if (!m.Thread.joinable() || Width != m.Width) {
         // Not for the thread's slots: counted here, once it has let go of the histogram.
-        m.Drain(l);
+        m.Drain();
         m.Target.AddRows(First, Stride, Width, Rows);
         return;
     }
     const std::size_t rowBytes = 3 * std::size_t(Width);
     for (int done = 0; done < Rows;) {
-        m.Changed.wait(l, [&m] { return !m.Free.empty(); });
-        const int k = m.Free.front();
-        m.Free.pop_front();
-        l.unlock();
-        TImpl::TSlot& s = m.Slots[std::size_t(k)];
+        TImpl::TSlot& s = m.Slots[m.Next];
+        TImpl::WaitFor([&] { return !s.Filled.load(std::memory_order_acquire); });
         s.Rows = std::min(Rows - done, m.RowsPerSlot);
         for (int r = 0; r < s.Rows; ++r)
             std::memcpy(s.Bytes.data() + std::size_t(r) * rowBytes, First + (done + r) * Stride,
                         rowBytes);
         done += s.Rows;
-        l.lock();
-        m.Filled.push_back(k);
-        m.Changed.notify_all();
+        s.Filled.store(true, std::memory_order_release);
+        m.Next = (m.Next + 1) % m.SlotCount;
     }
 }
 
 void TLmLowHistogramCounter::Finish() noexcept {
     TImpl& m = *FImpl;
     if (!m.Thread.joinable()) return;
-    {
-        std::unique_lock<std::mutex> l(m.Lock);
-        m.Drain(l);
-        m.Stop = true;
-    }
-    m.Changed.notify_all();
+    m.Drain();
+    m.Done.store(true, std::memory_order_release);
     m.Thread.join();
 }
 
