@@ -218,25 +218,33 @@ TEST(LowHistogram, TheSplitUsesWhatWasCountedAndPassesOverWhatDoesNotFit) {
     EXPECT_TRUE(x.Matches(23 * 19));
 }
 
+// A photo-like JPEG fixture's pixels, and the kinds of file the decoder treats differently.
+std::uint8_t JpegPhoto(int x, int y, int c) {
+    return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) ^ (x * y >> 2));
+}
+struct TJpegKinds {
+    jpegfixture::Options Turned, Mirrored, Inks;
+    TJpegKinds() {
+        Turned.app1 = {jpegfixture::Exif(6)};
+        Mirrored.app1 = {jpegfixture::Exif(3)};
+        Inks.space = JCS_CMYK;
+    }
+};
+
 // The decoder's rows seen through its sink, upright (strips of rows at once), turned (one row at
 // a time) and in four inks (one row at a time, straight into place): the counted reduction of
 // the decoded picture is the plain one.
 TEST(LowHistogram, CountedFromTheJpegDecoderGivesThePlainReduction) {
-    const auto photo = [](int x, int y, int c) {
-        return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) ^ (x * y >> 2));
-    };
-    jpegfixture::Options turned, mirrored, inks;
-    turned.app1 = {jpegfixture::Exif(6)};
-    mirrored.app1 = {jpegfixture::Exif(3)};
-    inks.space = JCS_CMYK;
+    const TJpegKinds k;
     const struct {
         const char* What;
         jpegfixture::Options O;
-    } files[] = {{"upright", {}}, {"turned", turned}, {"upside down", mirrored}, {"inks", inks}};
+    } files[] = {
+        {"upright", {}}, {"turned", k.Turned}, {"upside down", k.Mirrored}, {"inks", k.Inks}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.What);
         TJPEGImage jpeg;
-        TMemoryStream stream(jpegfixture::Make(45, 37, photo, f.O));
+        TMemoryStream stream(jpegfixture::Make(45, 37, JpegPhoto, f.O));
         jpeg.LoadFromStream(stream);
         TLmDIB decoded;
         decoded.CreateBlank(jpeg.GetWidth(), jpeg.GetHeight(), 24);
@@ -258,25 +266,23 @@ TEST(LowHistogram, CountedFromTheJpegDecoderGivesThePlainReduction) {
 // the same 8-bit picture as the whole 24-bit one reduced (the program's DIB states its pixels'
 // size), in every orientation the decoder turns and at widths whose rows pad differently.
 TEST(LowHistogram, AJpegKeptAs565ReducesToThePlainReduction) {
-    const auto photo = [](int x, int y, int c) {
-        return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) ^ (x * y >> 2));
-    };
-    jpegfixture::Options turned, mirrored, inks;
-    turned.app1 = {jpegfixture::Exif(6)};
-    mirrored.app1 = {jpegfixture::Exif(3)};
-    inks.space = JCS_CMYK;
+    const TJpegKinds k;
     const struct {
         const char* What;
         jpegfixture::Options O;
         int Width, Height;
-    } files[] = {{"upright", {}, 45, 37},           {"turned", turned, 45, 37},
-                 {"upside down", mirrored, 45, 37}, {"inks", inks, 45, 37},
-                 {"one column", {}, 1, 5},          {"two columns", {}, 2, 3},
-                 {"three columns", turned, 2, 3},   {"one row", {}, 7, 1}};
+    } files[] = {{"upright", {}, 45, 37},
+                 {"turned", k.Turned, 45, 37},
+                 {"upside down", k.Mirrored, 45, 37},
+                 {"inks", k.Inks, 45, 37},
+                 {"one column", {}, 1, 5},
+                 {"two columns", {}, 2, 3},
+                 {"three columns", k.Turned, 2, 3},
+                 {"one row", {}, 7, 1}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.What);
         TJPEGImage jpeg;
-        TMemoryStream stream(jpegfixture::Make(f.Width, f.Height, photo, f.O));
+        TMemoryStream stream(jpegfixture::Make(f.Width, f.Height, JpegPhoto, f.O));
         jpeg.LoadFromStream(stream);
         const int w = jpeg.GetWidth(), h = jpeg.GetHeight();
         TLmDIB whole;
