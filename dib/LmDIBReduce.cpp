@@ -448,17 +448,17 @@ void SplitHistogram(unsigned char* Work, bool TwoCopies, int& PaletteCount, TRGB
 template <class Fn> void ForBands(std::int64_t Rows, int Bands, Fn Work) {
     const auto first = [&](int k) { return Rows * k / Bands; };
     std::vector<std::thread> threads;
-    std::vector<int> inline_;
+    std::vector<int> here;
     threads.reserve(static_cast<std::size_t>(Bands));
     for (int k = 1; k < Bands; ++k) {
         try {
             threads.emplace_back([&, k] { Work(k, first(k), first(k + 1)); });
         } catch (const std::system_error&) {
-            inline_.push_back(k);
+            here.push_back(k);
         }
     }
     Work(0, first(0), first(1));
-    for (int k : inline_) Work(k, first(k), first(k + 1));
+    for (int k : here) Work(k, first(k), first(k + 1));
     for (std::thread& t : threads) t.join();
 }
 
@@ -711,7 +711,8 @@ struct TLmLowHistogramCounter::TImpl {
 TLmLowHistogramCounter::TLmLowHistogramCounter(TLmLowHistogram& Target, int Width, int RowsPerSlot)
     : FImpl(std::make_unique<TImpl>(Target, std::max(Width, 0), std::max(RowsPerSlot, 1))) {
     TImpl& m = *FImpl;
-    if (m.Width == 0) return;
+    // On a single processor the thread would only take turns with the decoder.
+    if (m.Width == 0 || std::thread::hardware_concurrency() == 1) return;
     m.SlotCount = 8;
     m.Slots = std::make_unique<TImpl::TSlot[]>(m.SlotCount);
     for (std::size_t k = 0; k < m.SlotCount; ++k)

@@ -55,8 +55,8 @@ private:
 // until Finish has returned (or the counter is gone, which waits too).
 class TLmLowHistogramCounter {
 public:
-    // Slots of RowsPerSlot rows of Width pixels; rows of another width are counted on the
-    // caller's thread.
+    // Eight slots of RowsPerSlot rows of Width pixels; rows of another width are counted on the
+    // caller's thread, and so is everything for a Width of 0.
     TLmLowHistogramCounter(TLmLowHistogram& Target, int Width, int RowsPerSlot = 16);
     ~TLmLowHistogramCounter();
     TLmLowHistogramCounter(const TLmLowHistogramCounter&) = delete;

@@ -264,7 +264,8 @@ TEST(LowHistogram, CountedFromTheJpegDecoderGivesThePlainReduction) {
 
 // A JPEG kept as 5-6-5 values while its 24-bit rows are counted, then reduced in that memory:
 // the same 8-bit picture as the whole 24-bit one reduced (the program's DIB states its pixels'
-// size), in every orientation the decoder turns and at widths whose rows pad differently.
+// size), in every orientation the decoder turns, at widths whose rows pad differently, and with
+// the rows counted on the caller's thread or beside it.
 TEST(LowHistogram, AJpegKeptAs565ReducesToThePlainReduction) {
     const TJpegKinds k;
     const struct {
@@ -278,7 +279,10 @@ TEST(LowHistogram, AJpegKeptAs565ReducesToThePlainReduction) {
                  {"one column", {}, 1, 5},
                  {"two columns", {}, 2, 3},
                  {"three columns", k.Turned, 2, 3},
-                 {"one row", {}, 7, 1}};
+                 {"one row", {}, 7, 1},
+                 // Large enough to be counted on the counter's thread.
+                 {"a megapixel", {}, 1024, 1024},
+                 {"a megapixel turned", k.Turned, 1024, 1024}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.What);
         TJPEGImage jpeg;
