@@ -164,23 +164,20 @@ void DecodeFitted(const std::string& Name, TPictureKind Kind, const TChangeSetti
 }
 
 // A JPEG straight into a 24-bit DIB: what the device bitmap would have given on a true-colour
-// display, without its two copies of the picture. Counted, when given, is made for the picture
-// and counts its rows for the 256-colour reduction as they come out of the decoder, while they
-// are still in the cache.
+// display, without its two copies of the picture. Counted, when given, asks for the 256-colour
+// reduction, made while decoding: the rows are counted as they come out of the decoder, and the
+// picture is kept as 5-6-5 values only (all the reduction's mapping needs), two bytes a pixel in
+// which the 8-bit picture is then made. Dib is then the reduced picture, which ConvertTo8Bit
+// keeps as it is, and Counted is left empty.
 void DecodeJpegDirect(const std::string& Name, const TExtendedSettings& X, TLmDIB& Dib,
                       std::optional<TLmLowHistogram>* Counted) {
     TJPEGImage jpeg;
     LoadJpeg(Name, X, jpeg);
+    const int w = jpeg.GetWidth(), h = jpeg.GetHeight();
+    if (Counted) return DecodeJpegTo8BitLow(jpeg, Dib);
     TLmDIB decoded;
-    TDIBInfos& i = Blank24(decoded, jpeg.GetWidth(), jpeg.GetHeight());
-    TJPEGImage::TRowSink sink;
-    if (Counted) {
-        TLmLowHistogram& h = Counted->emplace(jpeg.GetWidth(), jpeg.GetHeight());
-        sink = [&h](const std::uint8_t* First, std::int64_t Stride, int Width, int Rows) {
-            h.AddRows(First, Stride, Width, Rows);
-        };
-    }
-    jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize, sink);
+    TDIBInfos& i = Blank24(decoded, w, h);
+    jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize);
     Dib.Assign(&decoded);
 }
 

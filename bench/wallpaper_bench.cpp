@@ -6,8 +6,9 @@
 // "Cold" runs give every iteration fresh memory, as every change meets it; "warm" runs reuse the
 // memory the previous iteration touched. BM_ChangeAgainstDecode runs the whole change and the
 // cold floor in turn in each iteration and reports their ratio, so that load from other processes
-// hits both. The _Fused variants count the reduction's histogram from the decoder's rows, as the
-// program does. The BM_Step_ benchmarks time the steps of the change one by one.
+// hits both. The _Fused variants count the reduction's histogram from the decoder's rows and keep
+// the picture as 5-6-5 values, as the program does; Fused24 counts but holds the 24-bit picture.
+// The BM_Step_ benchmarks time the steps of the change one by one.
 //
 // The picture is made once, with libjpeg's compressor (quality 90, 4:2:0 sampling as cameras
 // write): gradients, hills, a striped texture and noise, so that it has the many distinct colours
@@ -19,6 +20,8 @@
 //                                           (the histogram counted while decoding) and exits
 //   wallpaper_bench --change-unfused IN.jpg OUT.bmp  the same with the histogram counted after
 //                                           the decode, in a pass of its own
+//   wallpaper_bench --change-24 IN.jpg OUT.bmp  the same counted while decoding, but with the
+//                                           whole 24-bit picture held and reduced beside it
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -226,14 +229,26 @@ void Change(const std::string& In, const std::string& Out) {
     dib.SaveToFile(Out);
 }
 
-// The change as the program makes it: the reduction's histogram counted while decoding.
-void ChangeFused(const std::string& In, const std::string& Out) {
+// The change as the program made it before the picture was kept as 5-6-5 values: the whole
+// 24-bit picture, its histogram counted while decoding.
+void ChangeFused24(const std::string& In, const std::string& Out) {
     TJPEGImage jpeg;
     jpeg.LoadFromFile(In);
     TLmDIB dib;
     TLmLowHistogram counted(jpeg.GetWidth(), jpeg.GetHeight());
     DecodeInto(jpeg, dib, &counted);
     dib.ConvertTo8Bit(counted);
+    dib.SaveToFile(Out);
+}
+
+// The change as the program makes it (lv::MakeWallpaper's DecodeJpegDirect): the histogram
+// counted while decoding, the picture kept as 5-6-5 values and reduced in their memory.
+void ChangeFused(const std::string& In, const std::string& Out) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(In);
+    TLmDIB dib;
+    DecodeJpegTo8BitLow(jpeg, dib);
+    dib.ConvertTo8Bit();
     dib.SaveToFile(Out);
 }
 
@@ -295,6 +310,9 @@ void BM_ChangeAgainstDecode(benchmark::State& state) {
 }
 void BM_ChangeFusedAgainstDecode(benchmark::State& state) {
     ChangeAgainstDecode<ChangeFused>(state);
+}
+void BM_ChangeFused24AgainstDecode(benchmark::State& state) {
+    ChangeAgainstDecode<ChangeFused24>(state);
 }
 
 void BM_Step_LoadFromFile(benchmark::State& state) {
@@ -377,6 +395,32 @@ void BM_Step_ConvertTo8Bit_Counted(benchmark::State& state) {
     SetRates(state);
 }
 
+// The decode into fresh 5-6-5 memory, without and with the rows counted beside it.
+template <bool Counts> void Step_Decode565_Cold(benchmark::State& state) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(Files().Jpeg());
+    for (auto _ : state) {
+        sys::TFileMapping cells = GetFileMap(jpeg.Stride565() * jpeg.GetHeight());
+        TLmLowHistogram counted;
+        TLmLowHistogramCounter counter(counted, Counts ? jpeg.GetWidth() : 0);
+        TJPEGImage::TRowSink sink;
+        if (Counts)
+            sink = [&counter](const std::uint8_t* First, std::int64_t Stride, int Width, int Rows) {
+                counter.AddRows(First, Stride, Width, Rows);
+            };
+        jpeg.DecodeTo565DIB(static_cast<std::uint8_t*>(cells.View()), cells.Size(), sink);
+        counter.Finish();
+        benchmark::ClobberMemory();
+    }
+    SetRates(state);
+}
+void BM_Step_Decode565_Cold(benchmark::State& state) {
+    Step_Decode565_Cold<false>(state);
+}
+void BM_Step_Decode565Counted_Cold(benchmark::State& state) {
+    Step_Decode565_Cold<true>(state);
+}
+
 void BM_Step_SaveToFile(benchmark::State& state) {
     const TScratch& f = Files();
     TJPEGImage jpeg;
@@ -394,12 +438,15 @@ BENCHMARK(BM_WholeChange_Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeAgainstDecode)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_WholeChange_Fused_Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeFusedAgainstDecode)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ChangeFused24AgainstDecode)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Step_LoadFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_Decode_Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_Decode_Warm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_ConvertTo8Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_DecodeCounted_Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_ConvertTo8Bit_Counted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step_Decode565_Cold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step_Decode565Counted_Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step_SaveToFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -425,11 +472,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     // --change makes the change as the program does; --change-unfused as it did before the
-    // histogram was counted while decoding.
+    // histogram was counted while decoding, --change-24 before the picture was kept as 5-6-5.
     const bool unfused = argc == 4 && std::strcmp(argv[1], "--change-unfused") == 0;
-    if (argc == 4 && (unfused || std::strcmp(argv[1], "--change") == 0)) {
+    const bool whole24 = argc == 4 && std::strcmp(argv[1], "--change-24") == 0;
+    if (argc == 4 && (unfused || whole24 || std::strcmp(argv[1], "--change") == 0)) {
         try {
-            (unfused ? Change : ChangeFused)(argv[2], argv[3]);
+            (unfused ? Change : whole24 ? ChangeFused24 : ChangeFused)(argv[2], argv[3]);
             return 0;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());

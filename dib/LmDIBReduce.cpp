@@ -21,11 +21,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -438,6 +442,59 @@ void SplitHistogram(unsigned char* Work, bool TwoCopies, int& PaletteCount, TRGB
         CellTable[entries[k].CellIndex] = static_cast<std::uint8_t>(entries[k].Count);
 }
 
+// Runs Work(k, FirstRow, EndRow) for Bands bands of Rows rows, band 0 on the calling thread and
+// each other one on a thread of its own, and returns when all are done. A band whose thread
+// cannot be had runs on the calling thread: the result never depends on how many threads ran.
+template <class Fn> void ForBands(std::int64_t Rows, int Bands, Fn Work) {
+    const auto first = [&](int k) { return Rows * k / Bands; };
+    std::vector<std::thread> threads;
+    std::vector<int> here;
+    threads.reserve(static_cast<std::size_t>(Bands));
+    for (int k = 1; k < Bands; ++k) {
+        try {
+            threads.emplace_back([&, k] { Work(k, first(k), first(k + 1)); });
+        } catch (const std::system_error&) {
+            here.push_back(k);
+        }
+    }
+    Work(0, first(0), first(1));
+    for (int k : here) Work(k, first(k), first(k + 1));
+    for (std::thread& t : threads) t.join();
+}
+
+// How many bands the passes over a picture of Pixels pixels are split into: one below a
+// megapixel, where a thread's start costs more than it saves, and no more than the processors
+// (at most 8: beyond that the memory, not the counting, sets the pace).
+int PassBands(std::int64_t Pixels, std::int64_t Rows) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::int64_t most = std::min<std::int64_t>({cores == 0 ? 1 : cores, 8, Rows});
+    return static_cast<int>(
+        std::clamp<std::int64_t>(Pixels >> 20, 1, std::max<std::int64_t>(most, 1)));
+}
+
+// Counts the source in Bands bands at once, each into a histogram of its own in Work (Bands one-
+// copy histograms, zero, 8-byte aligned), and sums them into the first: the sums are exact, so
+// the histogram is the one a single pass counts.
+void FillHistogramInBands(const TDIBInfos& Source, unsigned char* Work, int Bands) {
+    const TBitmapInfoHeader& h = Source.Header;
+    const std::int64_t stride = RowStride(h.biWidth, 24);
+    auto* hists = reinterpret_cast<TPackedCell*>(Work);
+    ForBands(DIBRows(h), Bands, [&](int k, std::int64_t First, std::int64_t End) {
+        TPackedCell* own = hists + std::size_t(k) * CellCount;
+        CountRows(Source.Bits + First * stride, stride, h.biWidth, End - First, own, own);
+    });
+    // The sums of the cells, a range of cells per band.
+    ForBands(CellCount, Bands, [&](int, std::int64_t First, std::int64_t End) {
+        for (int k = 1; k < Bands; ++k) {
+            const TPackedCell* other = hists + std::size_t(k) * CellCount;
+            for (std::int64_t c = First; c < End; ++c) {
+                hists[c].A += other[c].A;
+                hists[c].B += other[c].B;
+            }
+        }
+    });
+}
+
 // Counts the source into Work (TwoCopyBytes if TwoCopies, else EntryBytes, 8-byte aligned), splits
 // the colours and fills CellTable with every cell's palette index (0 for empty cells).
 void BuildLowPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* Palette,
@@ -452,15 +509,15 @@ void BuildLowPalette(const TDIBInfos& Source, int& PaletteCount, TRGBQuad* Palet
 // Writes the palette index of every pixel's cell, and zeros in the padding at the end of each row
 // (the destination may have served as work memory). Four pixels are read as three 32-bit words
 // (little-endian: blue, green, red, blue | green, red, blue, green | red, blue, green, red).
+// Rows FirstRow .. EndRow - 1.
 void MapCells(const TDIBInfos& Source, std::uint8_t* Dest, int BitCount,
-              const std::uint8_t* CellTable) {
+              const std::uint8_t* CellTable, std::int64_t FirstRow, std::int64_t EndRow) {
     const TBitmapInfoHeader& h = Source.Header;
     const std::int64_t srcStride = RowStride(h.biWidth, 24);
     const std::int64_t dstStride = RowStride(h.biWidth, BitCount);
-    const std::int64_t rows = DIBRows(h);
     const int width = h.biWidth;
     const std::int64_t rowBytes = BitCount == 8 ? width : (std::int64_t{width} + 1) / 2;
-    for (std::int64_t y = 0; y < rows; ++y) {
+    for (std::int64_t y = FirstRow; y < EndRow; ++y) {
         const std::uint8_t* p = Source.Bits + y * srcStride;
         std::uint8_t* dst = Dest + y * dstStride;
         int x = 0;
@@ -517,8 +574,23 @@ void ConvertLow(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step
     const std::unique_ptr<std::uint8_t[]> cellTable(new std::uint8_t[CellCount]);
     TPalette palette;
     const int maxDepth = BitCount == 8 ? 8 : 4;
+    const std::int64_t rows = DIBRows(Source.Header);
+    const int bands = PassBands(std::int64_t{Source.Header.biWidth} * rows, rows);
     if (Counted) {
         SplitHistogram(Counted, false, palette.Count, palette.Entries, cellTable.get(), maxDepth,
+                       Step);
+    } else if (bands > 1) {
+        // A histogram for each band, in the destination when it has room (its pages are touched
+        // once either way), else on the heap.
+        const std::size_t bytes = std::max(std::size_t(bands) * HistogramBytes, EntryBytes);
+        const bool inDest = static_cast<std::uint64_t>(dest.ImageSize) >= bytes &&
+                            reinterpret_cast<std::uintptr_t>(dest.Bits) % alignof(TPackedCell) == 0;
+        std::unique_ptr<unsigned char[]> own;
+        if (!inDest) own.reset(new unsigned char[bytes]);
+        unsigned char* work = inDest ? dest.Bits : own.get();
+        std::memset(work, 0, std::size_t(bands) * HistogramBytes);
+        FillHistogramInBands(Source, work, bands);
+        SplitHistogram(work, false, palette.Count, palette.Entries, cellTable.get(), maxDepth,
                        Step);
     } else {
         // A destination large enough holds the histogram until the indices overwrite it: its
@@ -530,7 +602,10 @@ void ConvertLow(const TDIBInfos& Source, TDIBInfos& Dest, const TStepEvent& Step
         BuildLowPalette(Source, palette.Count, palette.Entries, inDest ? dest.Bits : own.get(),
                         inDest, cellTable.get(), maxDepth, Step);
     }
-    MapCells(Source, dest.Bits, BitCount, cellTable.get());
+    const std::uint8_t* table = cellTable.get();
+    ForBands(rows, bands, [&](int, std::int64_t First, std::int64_t End) {
+        MapCells(Source, dest.Bits, BitCount, table, First, End);
+    });
     FinishHeader(dest, BitCount, palette);
     Dest = std::move(dest);
 }
@@ -582,6 +657,107 @@ void TLmLowHistogram::AddRows(const std::uint8_t* First, std::int64_t Stride, in
     // overlapped additions gain (4K photo: +13 ms over the decode with one, +22 ms with two).
     auto* cells = static_cast<TPackedCell*>(FCells.View());
     CountRows(First, Stride, Width, Rows, cells, cells);
+}
+
+// ---- TLmLowHistogramCounter --------------------------------------------------------------------
+
+// One producer and one consumer go round a ring of slots, each slot's state an atomic flag. They
+// wait by yielding rather than on a condition variable: under wine every wait and wake-up of one
+// goes through the wine server, which made a 4K photo's change 54 ms slower instead of faster.
+struct TLmLowHistogramCounter::TImpl {
+    struct TSlot {
+        std::vector<std::uint8_t> Bytes;
+        int Rows = 0;
+        std::atomic<bool> Filled{false};
+    };
+    TLmLowHistogram& Target;
+    int Width, RowsPerSlot;
+    std::unique_ptr<TSlot[]> Slots;
+    std::size_t SlotCount = 0;
+    std::size_t Next = 0; // the producer's next slot
+    std::atomic<bool> Done{false};
+    std::thread Thread;
+
+    TImpl(TLmLowHistogram& T, int W, int R) : Target(T), Width(W), RowsPerSlot(R) {}
+
+    template <class Cond> static void WaitFor(Cond Ready) {
+        while (!Ready()) std::this_thread::yield();
+    }
+
+    void Run() {
+        for (std::size_t k = 0;; k = (k + 1) % SlotCount) {
+            TSlot& s = Slots[k];
+            // Done is set only once every slot given is filled, so a slot seen empty after it
+            // stays empty.
+            WaitFor([&] {
+                return s.Filled.load(std::memory_order_acquire) ||
+                       Done.load(std::memory_order_acquire);
+            });
+            if (!s.Filled.load(std::memory_order_acquire)) return;
+            Target.AddRows(s.Bytes.data(), 3 * std::int64_t{Width}, Width, s.Rows);
+            s.Filled.store(false, std::memory_order_release);
+        }
+    }
+
+    // Waits until the thread has counted every slot it was given.
+    void Drain() {
+        for (std::size_t k = 0; k < SlotCount; ++k)
+            WaitFor([&] { return !Slots[k].Filled.load(std::memory_order_acquire); });
+    }
+};
+
+// Eight slots: the decoder may run ahead of the counting by a few strips, which it needs when
+// the thread is slow to be scheduled, and no more.
+TLmLowHistogramCounter::TLmLowHistogramCounter(TLmLowHistogram& Target, int Width, int RowsPerSlot)
+    : FImpl(std::make_unique<TImpl>(Target, std::max(Width, 0), std::max(RowsPerSlot, 1))) {
+    TImpl& m = *FImpl;
+    // On a single processor the thread would only take turns with the decoder.
+    if (m.Width == 0 || std::thread::hardware_concurrency() == 1) return;
+    m.SlotCount = 8;
+    m.Slots = std::make_unique<TImpl::TSlot[]>(m.SlotCount);
+    for (std::size_t k = 0; k < m.SlotCount; ++k)
+        m.Slots[k].Bytes.resize(3 * std::size_t(m.Width) * std::size_t(m.RowsPerSlot));
+    try {
+        m.Thread = std::thread([&m] { m.Run(); });
+    } catch (const std::system_error&) {
+        // Counted on the caller's thread.
+    }
+}
+
+TLmLowHistogramCounter::~TLmLowHistogramCounter() {
+    Finish();
+}
+
+void TLmLowHistogramCounter::AddRows(const std::uint8_t* First, std::int64_t Stride, int Width,
+                                     int Rows) noexcept {
+    TImpl& m = *FImpl;
+    if (!First || Width <= 0 || Rows <= 0) return;
+    if (!m.Thread.joinable() || Width != m.Width) {
+        // Not for the thread's slots: counted here, once it has let go of the histogram.
+        m.Drain();
+        m.Target.AddRows(First, Stride, Width, Rows);
+        return;
+    }
+    const std::size_t rowBytes = 3 * std::size_t(Width);
+    for (int done = 0; done < Rows;) {
+        TImpl::TSlot& s = m.Slots[m.Next];
+        TImpl::WaitFor([&] { return !s.Filled.load(std::memory_order_acquire); });
+        s.Rows = std::min(Rows - done, m.RowsPerSlot);
+        for (int r = 0; r < s.Rows; ++r)
+            std::memcpy(s.Bytes.data() + std::size_t(r) * rowBytes, First + (done + r) * Stride,
+                        rowBytes);
+        done += s.Rows;
+        s.Filled.store(true, std::memory_order_release);
+        m.Next = (m.Next + 1) % m.SlotCount;
+    }
+}
+
+void TLmLowHistogramCounter::Finish() noexcept {
+    TImpl& m = *FImpl;
+    if (!m.Thread.joinable()) return;
+    m.Drain();
+    m.Done.store(true, std::memory_order_release);
+    m.Thread.join();
 }
 
 namespace {
@@ -688,6 +864,80 @@ void ConvertTrueColorTo8BitRGBLowCounted(const TDIBInfos& Source, TDIBInfos& Des
         if (Counted.FCells.Size() == UncompressedSize(Source.Header, 8)) keep = &Counted.FCells;
     }
     ConvertLow(Source, Dest, Step, 8, "ConvertTrueColorTo8BitRGBLow", cells, keep);
+}
+
+namespace {
+
+// Writes every pixel's palette index over its 5-6-5 value, front to back: a row's indices end
+// where its values begin at the latest (RowStride(Width, 8) <= RowStride(Width, 16)), and within
+// a row four values are read before their four indices are written.
+void MapCellsInPlace(std::uint8_t* Bits, int Width, int Rows, const std::uint8_t* CellTable) {
+    const std::int64_t srcStride = RowStride(Width, 16), dstStride = RowStride(Width, 8);
+    for (std::int64_t y = 0; y < Rows; ++y) {
+        const std::uint8_t* p = Bits + y * srcStride;
+        std::uint8_t* dst = Bits + y * dstStride;
+        int x = 0;
+        for (; x + 4 <= Width; x += 4) {
+            std::uint64_t v;
+            std::memcpy(&v, p + 2 * x, 8);
+            const std::uint32_t four = std::uint32_t{CellTable[v & 0xFFFF]} |
+                                       std::uint32_t{CellTable[v >> 16 & 0xFFFF]} << 8 |
+                                       std::uint32_t{CellTable[v >> 32 & 0xFFFF]} << 16 |
+                                       std::uint32_t{CellTable[v >> 48]} << 24;
+            std::memcpy(dst + x, &four, 4);
+        }
+        for (; x < Width; ++x) {
+            std::uint16_t v;
+            std::memcpy(&v, p + 2 * x, 2);
+            dst[x] = CellTable[v];
+        }
+        std::memset(dst + Width, 0, static_cast<std::size_t>(dstStride - Width));
+    }
+}
+
+} // namespace
+
+void Reduce565To8BitLow(TLmDIB& Dib, sys::TFileMapping Cells, int Width, int Height,
+                        TLmLowHistogram& Counted, const TStepEvent& Step) {
+    const char* const converter = "ConvertTrueColorTo8BitRGBLow";
+    DIBAssert(Width > 0 && Height > 0, converter);
+    // The header CreateBlank gives a 24-bit picture, its pixels' size stated.
+    TDIBInfos dest;
+    TBitmapInfoHeader& h = dest.Header;
+    h.biSize = 40;
+    h.biWidth = Width;
+    h.biHeight = Height;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biCompression = biRGB;
+    const std::int64_t size24 = UncompressedSize(h, 24);
+    DIBAssert(size24 > 0 && size24 <= 0x7FFFFFFF && Cells.View() &&
+                  Cells.Size() >= UncompressedSize(h, 16) &&
+                  Counted.Matches(std::int64_t{Width} * Height),
+              converter);
+    h.biSizeImage = static_cast<std::uint32_t>(size24);
+
+    const std::unique_ptr<std::uint8_t[]> cellTable(new std::uint8_t[CellCount]);
+    TPalette palette;
+    Counted.FSpent = true; // its cells become the split's entries
+    SplitHistogram(static_cast<unsigned char*>(Counted.FCells.View()), false, palette.Count,
+                   palette.Entries, cellTable.get(), 8, Step);
+    auto* bits = static_cast<std::uint8_t*>(Cells.View());
+    MapCellsInPlace(bits, Width, Height, cellTable.get());
+
+    dest.Bits = bits;
+    dest.ImageSize = static_cast<std::int32_t>(UncompressedSize(h, 8));
+    dest.FileMap = std::move(Cells);
+    h.biSizeImage = 0;
+    FinishHeader(dest, 8, palette);
+    Dib.CreateBlank(1, 1, 8);
+    TLmInternalDIB& store = *Dib.InternalDIB;
+    ReleaseDIBInfosBits(store.Infos);
+    store.Infos = std::move(dest);
+    store.Width = Width;
+    store.Height = Height;
+    store.UpdatePalette();
+    Dib.UpdatePaletteModified();
 }
 
 void ConvertTrueColorTo4BitRGBLow(const TDIBInfos& Source, TDIBInfos& Dest,

@@ -31,8 +31,9 @@ struct TJob {
     std::size_t Size;
     std::uint8_t* Bits; // null: read the header only
     std::int64_t Stride;
-    int Width, Height;       // as stored
-    int Eighths;             // decoding: the scale, k / 8
+    bool Rgb565;       // decoding: 16-bit 5-6-5 pixels (red high) in place of blue, green, red
+    int Width, Height; // as stored
+    int Eighths;       // decoding: the scale, k / 8
     int OutWidth, OutHeight; // decoding: as stored, at that scale
     int Orientation;         // header: the Exif orientation found; decoding: the one to apply
     std::uint64_t MinBits;   // header: the fewest bits a file of this picture can have
@@ -116,14 +117,19 @@ int FindOrientation(const jpeg_decompress_struct& ci) {
     return 1;
 }
 
+std::uint16_t Rgb565(const JSAMPLE* Bgr) {
+    return static_cast<std::uint16_t>((Bgr[2] >> 3) << 11 | (Bgr[1] >> 2) << 5 | Bgr[0] >> 3);
+}
+
 // Puts decoded rows (blue, green, red, top row first, starting at row Y) where the orientation
-// sends them in the bottom-up DIB.
+// sends them in the bottom-up DIB, as three bytes or as one 5-6-5 value each.
 void PlaceRows(const TJob& job, JSAMPARRAY Rows, JDIMENSION Count, JDIMENSION Y) {
     const int w = job.OutWidth, h = job.OutHeight, o = job.Orientation;
     const std::int64_t shownHeight = tk::OrientationSwapsSides(o) ? w : h;
+    const int bytes = job.Rgb565 ? 2 : 3;
     const auto offset = [&](int x, int y) {
         const tk::TOrientedPoint p = tk::OrientPoint(o, x, y, w, h);
-        return (shownHeight - 1 - p.Y) * job.Stride + std::int64_t{p.X} * 3;
+        return (shownHeight - 1 - p.Y) * job.Stride + std::int64_t{p.X} * bytes;
     };
     for (JDIMENSION i = 0; i < Count; ++i) {
         const JSAMPLE* src = Rows[i];
@@ -131,6 +137,13 @@ void PlaceRows(const TJob& job, JSAMPARRAY Rows, JDIMENSION Count, JDIMENSION Y)
         // Along a source row the destination moves by one fixed step.
         std::int64_t at = offset(0, y);
         const std::int64_t step = w > 1 ? offset(1, y) - at : 0;
+        if (job.Rgb565) {
+            for (int x = 0; x < w; ++x, src += 3, at += step) {
+                const std::uint16_t v = Rgb565(src);
+                std::memcpy(job.Bits + at, &v, 2);
+            }
+            continue;
+        }
         for (int x = 0; x < w; ++x, src += 3, at += step) {
             std::uint8_t* dst = job.Bits + at;
             dst[0] = src[0];
@@ -173,8 +186,9 @@ void Work(TJob& job) {
     const j_common_ptr common = reinterpret_cast<j_common_ptr>(&ci);
     JSAMPARRAY inks =
         cmyk ? (*ci.mem->alloc_sarray)(common, JPOOL_IMAGE, ci.output_width * 4, 1) : nullptr;
-    // Turned or mirrored pictures are decoded a strip at a time and then put in place.
-    const bool direct = job.Orientation == 1;
+    // Turned or mirrored pictures, and 5-6-5 ones, are decoded a strip at a time and then put
+    // in place.
+    const bool direct = job.Orientation == 1 && !job.Rgb565;
     constexpr JDIMENSION StripRows = 16;
     JSAMPARRAY strip =
         direct ? nullptr
@@ -315,25 +329,31 @@ void TJPEGImage::DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize, c
                Eighths, true);
 }
 
+void TJPEGImage::DecodeTo565DIB(std::uint8_t* Bits, std::int64_t BufferSize, const TRowSink& Sink) {
+    DecodeRows(Bits, BufferSize, Stride565(), Sink, 8, true, true);
+}
+
 void TJPEGImage::DecodeTo24BitRows(std::uint8_t* Bits, std::int64_t BufferSize,
                                    std::int64_t RowStride, int Eighths) {
     DecodeRows(Bits, BufferSize, RowStride, {}, Eighths, false);
 }
 
 void TJPEGImage::DecodeRows(std::uint8_t* Bits, std::int64_t BufferSize, std::int64_t stride,
-                            const TRowSink& Sink, int Eighths, bool PaddedLastRow) {
+                            const TRowSink& Sink, int Eighths, bool PaddedLastRow, bool Rgb565) {
     if (Eighths < 1 || Eighths > 8)
         throw EInvalidOperation("TJPEGImage.DecodeTo24BitDIB: invalid scale");
     if (FData.empty()) throw EInvalidGraphic("JPEG image is empty");
     const TSize shown = ScaledSize(Eighths);
     // A DIB of its own holds its last row's padding too; a part of a larger one need not.
-    const std::int64_t row = PaddedLastRow ? stride : std::int64_t{shown.Width} * 3;
-    if (!Bits || stride < std::int64_t{shown.Width} * 3 || shown.Height < 1 ||
+    const std::int64_t pixels = std::int64_t{shown.Width} * (Rgb565 ? 2 : 3);
+    const std::int64_t row = PaddedLastRow ? stride : pixels;
+    if (!Bits || stride < pixels || shown.Height < 1 ||
         BufferSize < stride * (shown.Height - 1) + row)
         throw EInvalidOperation("TJPEGImage.DecodeTo24BitDIB: buffer too small");
     TJob job = NewJob(FData);
     job.Bits = Bits;
     job.Stride = stride;
+    job.Rgb565 = Rgb565;
     job.Width = FCodedWidth;
     job.Height = FCodedHeight;
     job.Eighths = Eighths;

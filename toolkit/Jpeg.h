@@ -68,6 +68,12 @@ public:
     // EInvalidOperation.
     void DecodeTo24BitDIB(std::uint8_t* Bits, std::int64_t BufferSize, const TRowSink& Sink = {},
                           int Eighths = 8);
+    // The same at full scale as 16-bit 5-6-5 pixels (red in the high bits, each component's
+    // highest bits), rows padded to 4 bytes: the picture at two bytes a pixel for a reader that
+    // needs no more of it. Sink sees the 24-bit rows all the same. BufferSize must be at least
+    // Stride565() x Height.
+    void DecodeTo565DIB(std::uint8_t* Bits, std::int64_t BufferSize, const TRowSink& Sink);
+    std::int64_t Stride565() const { return (static_cast<std::int64_t>(FWidth) * 2 + 3) & ~3LL; }
     // The same into rows RowStride bytes apart (at least the bytes of a row's pixels), such as a
     // part of a larger bottom-up DIB: Bits is the part's bottom row and BufferSize counts the
     // bytes from there to the end of its top row's pixels.
@@ -91,7 +97,7 @@ protected:
 private:
     void SetShownSize();
     void DecodeRows(std::uint8_t* Bits, std::int64_t BufferSize, std::int64_t Stride,
-                    const TRowSink& Sink, int Eighths, bool PaddedLastRow);
+                    const TRowSink& Sink, int Eighths, bool PaddedLastRow, bool Rgb565 = false);
 
     std::vector<std::uint8_t> FData;
     int FWidth = 0, FHeight = 0;           // as shown

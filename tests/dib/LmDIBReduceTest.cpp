@@ -476,9 +476,23 @@ TEST(ReduceProperty, HighDoesNotDependOnPixelOrder) {
 TEST(ReduceProperty, LowMatchesTheReferenceOnRandomPictures) {
     struct Case {
         int width, height, kind;
-    } cases[] = {{1, 1, 1},    {1, 1, 3},    {2, 1, 0},       {3, 2, 1},       {5, -3, 2},
-                 {7, 5, 3},    {13, 11, 0},  {13, 11, 1},     {64, 33, 2},     {257, 31, 1},
-                 {101, -9, 4}, {255, 64, 4}, {1447, 1449, 4}, {2901, -1447, 1}};
+    } cases[] = {{1, 1, 1},
+                 {1, 1, 3},
+                 {2, 1, 0},
+                 {3, 2, 1},
+                 {5, -3, 2},
+                 {7, 5, 3},
+                 {13, 11, 0},
+                 {13, 11, 1},
+                 {64, 33, 2},
+                 {257, 31, 1},
+                 {101, -9, 4},
+                 {255, 64, 4},
+                 {1447, 1449, 4},
+                 {2901, -1447, 1},
+                 // Counted and mapped in bands at once: two of one row each; eight, unequal.
+                 {1048579, 2, 0},
+                 {4097, -2049, 4}};
     std::mt19937 rng(9931);
     for (const Case& k : cases) {
         const int n = k.width * std::abs(k.height);

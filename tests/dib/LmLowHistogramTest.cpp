@@ -218,25 +218,33 @@ TEST(LowHistogram, TheSplitUsesWhatWasCountedAndPassesOverWhatDoesNotFit) {
     EXPECT_TRUE(x.Matches(23 * 19));
 }
 
+// A photo-like JPEG fixture's pixels, and the kinds of file the decoder treats differently.
+std::uint8_t JpegPhoto(int x, int y, int c) {
+    return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) ^ (x * y >> 2));
+}
+struct TJpegKinds {
+    jpegfixture::Options Turned, Mirrored, Inks;
+    TJpegKinds() {
+        Turned.app1 = {jpegfixture::Exif(6)};
+        Mirrored.app1 = {jpegfixture::Exif(3)};
+        Inks.space = JCS_CMYK;
+    }
+};
+
 // The decoder's rows seen through its sink, upright (strips of rows at once), turned (one row at
 // a time) and in four inks (one row at a time, straight into place): the counted reduction of
 // the decoded picture is the plain one.
 TEST(LowHistogram, CountedFromTheJpegDecoderGivesThePlainReduction) {
-    const auto photo = [](int x, int y, int c) {
-        return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) ^ (x * y >> 2));
-    };
-    jpegfixture::Options turned, mirrored, inks;
-    turned.app1 = {jpegfixture::Exif(6)};
-    mirrored.app1 = {jpegfixture::Exif(3)};
-    inks.space = JCS_CMYK;
+    const TJpegKinds k;
     const struct {
         const char* What;
         jpegfixture::Options O;
-    } files[] = {{"upright", {}}, {"turned", turned}, {"upside down", mirrored}, {"inks", inks}};
+    } files[] = {
+        {"upright", {}}, {"turned", k.Turned}, {"upside down", k.Mirrored}, {"inks", k.Inks}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.What);
         TJPEGImage jpeg;
-        TMemoryStream stream(jpegfixture::Make(45, 37, photo, f.O));
+        TMemoryStream stream(jpegfixture::Make(45, 37, JpegPhoto, f.O));
         jpeg.LoadFromStream(stream);
         TLmDIB decoded;
         decoded.CreateBlank(jpeg.GetWidth(), jpeg.GetHeight(), 24);
@@ -251,6 +259,134 @@ TEST(LowHistogram, CountedFromTheJpegDecoderGivesThePlainReduction) {
             });
         EXPECT_GT(calls, 1);
         ExpectCountedIsPlain(decoded, counted);
+    }
+}
+
+// A JPEG kept as 5-6-5 values while its 24-bit rows are counted, then reduced in that memory:
+// the same 8-bit picture as the whole 24-bit one reduced (the program's DIB states its pixels'
+// size), in every orientation the decoder turns, at widths whose rows pad differently, and with
+// the rows counted on the caller's thread or beside it.
+TEST(LowHistogram, AJpegKeptAs565ReducesToThePlainReduction) {
+    const TJpegKinds k;
+    const struct {
+        const char* What;
+        jpegfixture::Options O;
+        int Width, Height;
+    } files[] = {{"upright", {}, 45, 37},
+                 {"turned", k.Turned, 45, 37},
+                 {"upside down", k.Mirrored, 45, 37},
+                 {"inks", k.Inks, 45, 37},
+                 {"one column", {}, 1, 5},
+                 {"two columns", {}, 2, 3},
+                 {"three columns", k.Turned, 2, 3},
+                 {"one row", {}, 7, 1},
+                 // Large enough to be counted on the counter's thread.
+                 {"a megapixel", {}, 1024, 1024},
+                 {"a megapixel turned", k.Turned, 1024, 1024}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.What);
+        TJPEGImage jpeg;
+        TMemoryStream stream(jpegfixture::Make(f.Width, f.Height, JpegPhoto, f.O));
+        jpeg.LoadFromStream(stream);
+        const int w = jpeg.GetWidth(), h = jpeg.GetHeight();
+        TLmDIB whole;
+        whole.CreateBlank(w, h, 24);
+        TDIBInfos& i = whole.InternalDIB->Infos;
+        i.Header.biSizeImage = static_cast<std::uint32_t>(i.ImageSize);
+        jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize);
+
+        TLmLowHistogram counted;
+        sys::TFileMapping cells = GetFileMap(jpeg.Stride565() * h);
+        auto* v = static_cast<std::uint8_t*>(cells.View());
+        jpeg.DecodeTo565DIB(v, cells.Size(),
+                            [&](const std::uint8_t* First, std::int64_t Stride, int Width,
+                                int Rows) { counted.AddRows(First, Stride, Width, Rows); });
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = i.Bits + y * RowStride(w, 24) + 3 * x;
+                std::uint16_t got;
+                std::memcpy(&got, v + y * jpeg.Stride565() + 2 * x, 2);
+                ASSERT_EQ(got, (p[2] >> 3) << 11 | (p[1] >> 2) << 5 | p[0] >> 3) << x << "," << y;
+            }
+
+        std::vector<TRGBQuad> palette;
+        std::vector<std::uint8_t> pixels;
+        reducetest::ReferenceLow(i, 8, palette, pixels);
+        TLmDIB reduced, decoded;
+        Reduce565To8BitLow(reduced, std::move(cells), w, h, counted);
+        // The same with the rows counted on the counter's thread.
+        DecodeJpegTo8BitLow(jpeg, decoded);
+        whole.ConvertTo8Bit();
+        ExpectSamePicture(reduced, whole);
+        ExpectSamePicture(decoded, whole);
+        EXPECT_EQ(reduced.GetWidth(), w);
+        EXPECT_EQ(reduced.GetHeight(), h);
+        EXPECT_EQ(reduced.GetPixelFormat(), lmpf8Bit);
+        const TDIBInfos& r = reduced.InternalDIB->Infos;
+        ASSERT_EQ(static_cast<std::size_t>(r.ImageSize), pixels.size());
+        EXPECT_EQ(std::memcmp(r.Bits, pixels.data(), pixels.size()), 0);
+        ASSERT_EQ(r.Header.biClrUsed, palette.size());
+    }
+}
+
+// The pixels are gone once they are 5-6-5 values: a histogram that does not hold exactly them
+// cannot be counted again, and the reduction refuses it, leaving the DIB as it was.
+TEST(LowHistogram, A565PictureWithoutItsHistogramIsRefused) {
+    std::mt19937 rng(7);
+    TLmDIB photo;
+    MakeRandom(photo, 9, 4, 2, rng);
+    const struct {
+        const char* What;
+        int Rows, Width, Height;
+        std::int64_t Cells;
+    } cases[] = {{"a row missing", 3, 9, 4, RowStride(9, 16) * 4},
+                 {"counted twice", 8, 9, 4, RowStride(9, 16) * 4},
+                 {"too little memory", 4, 9, 4, RowStride(9, 16) * 3},
+                 {"no size", 4, 0, 4, RowStride(9, 16) * 4}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.What);
+        TLmLowHistogram h;
+        const TDIBInfos& i = photo.InternalDIB->Infos;
+        for (int n = 0; n < k.Rows; ++n) h.AddRows(i.Bits + (n % 4) * RowStride(9, 24), 0, 9, 1);
+        TLmDIB d;
+        d.CreateBlank(3, 2, 24);
+        EXPECT_THROW(Reduce565To8BitLow(d, GetFileMap(k.Cells), k.Width, k.Height, h),
+                     ELmDIBAssert);
+        EXPECT_EQ(d.GetWidth(), 3);
+        EXPECT_EQ(d.GetBitCount(), 24);
+    }
+}
+
+// Rows handed to the counter's thread, more at once than a slot holds, one by one, or of another
+// width (counted on the caller's thread), add up to what the histogram counts itself.
+TEST(LowHistogram, TheCounterThreadCountsWhatTheHistogramWould) {
+    std::mt19937 rng(11);
+    TLmDIB photo, narrow;
+    MakeRandom(photo, 61, 47, 2, rng);
+    MakeRandom(narrow, 13, 5, 0, rng);
+    for (TFeed feed : {WholePicture, RowByRowBackwards, StripsDownwards}) {
+        SCOPED_TRACE(feed);
+        TLmLowHistogram viaThread;
+        {
+            TLmLowHistogramCounter counter(viaThread, 61, 3);
+            const TDIBInfos& i = photo.InternalDIB->Infos;
+            const std::int64_t stride = RowStride(61, 24);
+            if (feed == WholePicture) counter.AddRows(i.Bits, stride, 61, 47);
+            if (feed == RowByRowBackwards)
+                for (int y = 46; y >= 0; --y) counter.AddRows(i.Bits + y * stride, 0, 61, 1);
+            if (feed == StripsDownwards)
+                for (int top = 47; top > 0; top -= 5)
+                    counter.AddRows(i.Bits + (top - 1) * stride, -stride, 61, std::min(5, top));
+            counter.Finish();
+            EXPECT_TRUE(viaThread.Matches(61 * 47));
+            ExpectCountedIsPlain(photo, viaThread);
+        }
+        TLmLowHistogram mixed;
+        TLmLowHistogramCounter counter(mixed, 61, 4);
+        counter.AddRows(narrow.InternalDIB->Infos.Bits, RowStride(13, 24), 13, 5);
+        counter.AddRows(photo.InternalDIB->Infos.Bits, RowStride(61, 24), 61, 47);
+        counter.Finish();
+        EXPECT_EQ(mixed.PixelCount(), 13 * 5 + 61 * 47);
     }
 }
 
