@@ -15,6 +15,7 @@
 #include "sys/AnsiText.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Forms.h"
+#include "toolkit/GdiOwners_win.h"
 #include "toolkit/Text.h"
 
 void ParseOpenFileNames(const wchar_t* Buffer, std::size_t Size, TStringList& Files) {
@@ -215,13 +216,11 @@ void LayBesideList(HWND Hook) {
     for (RECT* r : {&l, &p, &t}) MapWindowPoints(nullptr, Hook, reinterpret_cast<POINT*>(r), 2);
     // One line of the control's own font: the template's units may be another font's.
     int lineHeight = t.bottom - t.top;
-    if (HDC dc = GetDC(size)) {
-        const HGDIOBJ old =
-            SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(size, WM_GETFONT, 0, 0)));
+    if (const TWindowDC dc(size); dc.Get()) {
+        const TSelectObject font(dc.Get(),
+                                 reinterpret_cast<HGDIOBJ>(SendMessageW(size, WM_GETFONT, 0, 0)));
         TEXTMETRICW m{};
-        if (GetTextMetricsW(dc, &m)) lineHeight = m.tmHeight + 2;
-        SelectObject(dc, old);
-        ReleaseDC(size, dc);
+        if (GetTextMetricsW(dc.Get(), &m)) lineHeight = m.tmHeight + 2;
     }
     const int gap = std::max(2, lineHeight / 3);
     const int paneBottom = l.bottom - lineHeight - gap;

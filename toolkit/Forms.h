@@ -82,7 +82,7 @@ public:
     // Shows the main form when ShowMainForm, then dispatches messages until Terminate. A message
     // the system fails to deliver is passed over. However the loop ends, the main form's closing
     // work has run: a quit that no close of the main form asked for (one posted by another
-    // program) closes it then.
+    // program) closes it then, and so does the end of the desktop the windows are on.
     void Run(tk::TMessageSource& Messages = tk::ThreadMessages());
     // Dispatches every pending message; runs no idle work.
     void ProcessMessages();
@@ -123,6 +123,9 @@ public:
     bool CallMainWindowHooks(TMessage& Message);
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The main form's window is gone or out of reach without a close (destroyed by another hand,
+    // or its desktop ended): its closing work runs, whatever the form answers, and the loop ends.
+    void MainFormGone();
 
 private:
     void Dispatch(MSG& Msg);

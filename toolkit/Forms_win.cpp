@@ -166,6 +166,11 @@ void TForm::WndProc(TMessage& Message) {
     case WM_QUERYENDSESSION:
         Message.Result = CloseQuery() ? TRUE : FALSE;
         return;
+    case WM_DESTROY:
+        // The toolkit's own destruction never reaches here: another hand destroyed the window.
+        // Its controls still hold their state for the closing work.
+        if (Application->MainForm() == this) Application->MainFormGone();
+        break;
     case WM_WINDOWPOSCHANGED:
         // Moved or sized by the user or the system: Left, Top, Width and Height follow, so that
         // what is read (and saved) is where the window is.
@@ -180,6 +185,14 @@ void TForm::WndProc(TMessage& Message) {
 // ---- TApplication ----
 
 namespace {
+
+constexpr UINT MainFormWatchMs = 2000;
+
+// No thread serves the desktop any more (wine's desktop process has ended): the windows on it
+// are there still, but out of everyone's reach, and nothing tells the program so.
+bool DesktopEnded() {
+    return GetWindowThreadProcessId(GetDesktopWindow(), nullptr) == 0;
+}
 
 // The application's own top-level window: hidden, never shown by the toolkit.
 class TAppWindow : public TWinControl {
@@ -242,6 +255,9 @@ TMessageSource& ThreadMessages() {
 
 void TApplication::Run(tk::TMessageSource& Messages) {
     if (ShowMainForm && FMainForm) FMainForm->Show();
+    // A desktop that ends sends nothing: the loop looks for it now and then, also when nothing
+    // else comes.
+    const UINT_PTR watch = SetTimer(nullptr, 0, MainFormWatchMs, nullptr);
     while (!FTerminated) {
         MSG msg;
         const int got = Messages.Get(msg);
@@ -254,18 +270,27 @@ void TApplication::Run(tk::TMessageSource& Messages) {
         }
         Dispatch(msg);
         Idle();
+        if (FMainForm && DesktopEnded()) MainFormGone();
     }
+    if (watch) KillTimer(nullptr, watch);
     if (FTerminateAsked || !FMainForm) return;
     // Ended by a quit that no close asked for: the main form's closing work (its settings saved)
     // runs all the same, as a close would run it.
+    MainFormGone();
+    // The close asks for a quit of its own; the loop is over already.
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+void TApplication::MainFormGone() {
+    if (!FMainForm) return;
     try {
         FMainForm->Close();
     } catch (...) {
         HandleException(FMainForm);
     }
-    // The close asks for a quit of its own; the loop is over already.
-    MSG quit;
-    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    // A close the form refused or kept the window for: there is no window left to keep.
+    if (!FTerminateAsked) Terminate();
 }
 
 void TApplication::Idle() {

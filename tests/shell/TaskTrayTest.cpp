@@ -2,6 +2,7 @@
 // routing of the shell's mouse messages.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -137,7 +138,11 @@ TEST(TrayNotify, RoutesByIdentifierAndDropsTheRest) {
     EXPECT_TRUE(DispatchTrayNotify(a.ID, 0x0203, record));
     EXPECT_FALSE(DispatchTrayNotify(99, 0x0201, record));   // no such component
     EXPECT_FALSE(DispatchTrayNotify(a.ID, 0x0209, record)); // middle double click
-    EXPECT_FALSE(DispatchTrayNotify(0x100000000u + a.ID, 0x0201, record));
+    // A 64-bit WPARAM's high half is no part of the identifier it carries; a 32-bit one has none.
+    if constexpr (sizeof(std::uintptr_t) > 4) {
+        const auto high = static_cast<std::uintptr_t>(0x100000000ull + a.ID);
+        EXPECT_FALSE(DispatchTrayNotify(high, 0x0201, record));
+    }
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], std::make_pair(static_cast<TObject*>(&b), TTrayMouseKind::Down));
     EXPECT_EQ(calls[1], std::make_pair(static_cast<TObject*>(&a), TTrayMouseKind::DblClick));

@@ -283,6 +283,24 @@ TEST_F(MainWindow, CloseIsAllowedAndEndsTheApplication) {
     EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
+// Destroyed by another hand (no WM_CLOSE, no close of the toolkit's): the closing work runs
+// while the controls still hold what it saves, and the program ends.
+TEST_F(MainWindow, AWindowDestroyedWithoutACloseSavesAndEndsTheApplication) {
+    delete Form;
+    Application->CreateForm(Form);
+    ASSERT_EQ(Application->MainForm(), Form);
+    ASSERT_NE(Form->SusiePlugIn, nullptr);
+    Form->DirName->SetText("C:\\gone");
+    MSG m;
+    while (PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    ASSERT_TRUE(DestroyWindow(Form->Handle()));
+    EXPECT_EQ(Form->SusiePlugIn, nullptr);
+    EXPECT_EQ(wt::GetValue("File", "DirName"), "C:\\gone");
+    EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_TRUE(Errors.empty());
+}
+
 TEST_F(MainWindow, ProgramSetStateRaisesTheClickOfCheckBoxesAndRadioButtons) {
     std::vector<std::string> clicks;
     for (const char* name : {"RRandom", "RDOWN", "RUP", "RRandom2", "IsDir"})
