@@ -61,6 +61,19 @@ const TTextEntry Captions[] = {
     {"PerMonitor", nullptr, "A picture of its own on each screen"},
     {"Label17", nullptr, "Force size is not used while it is on"},
     {"LanguageLabel", nullptr, "Language"},
+    {"TabSheetBehaviour", nullptr, "Behaviour"},
+    {"StartWithWindows", nullptr, "Start with Windows"},
+    {"HotkeyGroup", nullptr, "Keys that work anywhere"},
+    {"HotkeyNextLabel", nullptr, "Change now"},
+    {"HotkeyPreviousLabel", nullptr, "Previous wallpaper"},
+    {"HotkeyPauseLabel", nullptr, "Pause / resume"},
+    {"HoldFullScreen", nullptr, "Not while a full-screen program runs"},
+    {"HoldOnBattery", nullptr, "Not while on battery"},
+    {"HoldLocked", nullptr, "Not while the computer is locked"},
+    {"MatchOrientation", nullptr, "Pictures that suit each screen's shape"},
+    {"TimesLabel", nullptr, "Times"},
+    {"TimesNote", nullptr, "Times of day to change (HH:MM), apart by commas, up to 24"},
+    {"TimesAndInterval", nullptr, "Change at the interval too"},
 };
 
 // Everything else the program says of its own.
@@ -83,6 +96,12 @@ const TTextEntry Others[] = {
     {"K1.Hint", "設定メニューを呼び出します", "Opens the settings"},
     {"ActionF", "動作一時停止", "Pause"},
     {"ActionF.Hint", "一時的に動作を停止させます", "Stops the changes for a while"},
+    {"ExitProgram", "終了", "Exit"},
+    {"ExitProgram.Hint", "設定を保存してLorvandelを終了します", "Saves the settings and ends Lorvandel"},
+    // The page "動作": a key another program holds, and times that are none.
+    {"Hotkey.Taken", "他のプログラムが使っているキーです", "Another program holds this key"},
+    {"Times.Bad", "時刻ではないので使いません: ", "Not a time, not used: "},
+    {"Times.TooMany", "24個より後の時刻は使いません", "Only the first 24 times are used"},
     // The pause button's two states and the countdown.
     {"Pause", "一時停止", "Pause"},
     {"Resume", "動作再開", "Resume"},

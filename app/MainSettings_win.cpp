@@ -95,7 +95,8 @@ public:
     int GetActivePage() override {
         TTabSheet* page = F.PageControl->GetActivePage();
         const int n = page ? page->PageIndex() + 1 : 0;
-        return n == lv::ExtendedPage ? F.FDesignPage : n;
+        // The pages beyond the design's three keep its meaning: the design's page shown last.
+        return n >= lv::ExtendedPage ? F.FDesignPage : n;
     }
     void SetActivePage(int Page) override {
         F.PageControl->SetActivePage(F.PageControl->Pages(Page - 1));
@@ -126,6 +127,10 @@ void TLVMAIN::LoadSettings() {
         if (!error) error = std::current_exception();
     }
     SetExtendedSettings(extended);
+    // The page "動作" reads its own values quietly: a wrong kind there is its default.
+    SetBehaviourSettings(lv::LoadBehaviourSettings(*root));
+    FollowMovedProgram();
+    ShowStartWithWindows();
     NoteDesignPage();
     if (lv::OpensOnExtendedPage(extended, FDesignPage)) PageControl->SetActivePage(TabSheet4);
     for (auto [name, limit] : {std::pair<const char*, std::size_t>{"Recent", lv::RecentLimit},
@@ -153,6 +158,7 @@ void TLVMAIN::SaveSettings() {
     TMainSettingsView view(*this);
     lv::SaveSettings(*root, view);
     lv::SaveExtendedSettings(*root, GetExtendedSettings());
+    lv::SaveBehaviourSettings(*root, FBehaviour);
     lv::SaveNameList(*root, "Recent", FRecent.Items());
     SaveExcluded();
 }
@@ -181,7 +187,7 @@ lv::TExtendedSettings TLVMAIN::GetExtendedSettings() const {
 
 void TLVMAIN::NoteDesignPage() {
     const TTabSheet* page = PageControl->GetActivePage();
-    if (page && page != TabSheet4) FDesignPage = page->PageIndex() + 1;
+    if (page && page->PageIndex() + 1 < lv::ExtendedPage) FDesignPage = page->PageIndex() + 1;
 }
 
 void TLVMAIN::SetExtendedSettings(const lv::TExtendedSettings& Settings) {
