@@ -5,6 +5,7 @@
 #include "app/Compose.h"
 #include "app/Language.h"
 #include "app/Main.h"
+#include "app/Orientation.h"
 #include "app/Selection.h"
 #include "toolkit/Text.h"
 
@@ -59,8 +60,18 @@ bool TLVMAIN::SetWallPerMonitor(const std::vector<std::string>& Keep) {
                     return std::any_of(offered.begin(), offered.end(),
                                        [&](const std::string& c) { return !Contains(names, c); });
                 };
+                // With "画面の向きに合う画像を選ぶ", a try whose header shows the other
+                // orientation is passed over too, while tries are left.
+                const lv::TMonitor& m = layout.Monitors[i];
+                const auto wrongShape = [&](const std::string& Name) {
+                    return FBehaviour.MatchOrientation &&
+                           !lv::ShapeSuits(lv::PictureShape(Name, s.Extended.ExifOrientation),
+                                           m.Width, m.Height);
+                };
                 name = FLastWall;
-                for (; (name == FLastWall || (Contains(names, name) && othersLeft())) && tries > 0;
+                for (; (name == FLastWall || (Contains(names, name) && othersLeft()) ||
+                        wrongShape(name)) &&
+                       tries > 0;
                      --tries)
                     GetFileName(name, &offered);
                 // Ten random draws that all hit pictures already shown: one of the others,
