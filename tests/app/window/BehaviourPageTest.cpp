@@ -278,6 +278,43 @@ TEST_F(BehaviourPage, AHotkeyQueuesItsCommandWhileTheWindowIsHidden) {
     EXPECT_TRUE(wt::Errors().empty());
 }
 
+// Keys pressed as the keyboard presses them, through the system's input queue.
+void Press(std::initializer_list<WORD> Keys) {
+    std::vector<INPUT> in;
+    for (WORD k : Keys) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = k;
+        in.push_back(i);
+    }
+    for (auto k = Keys.end(); k != Keys.begin();) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = *--k;
+        i.ki.dwFlags = KEYEVENTF_KEYUP;
+        in.push_back(i);
+    }
+    SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+// The key typed into the field is the one the system hears, with the window hidden.
+TEST_F(BehaviourPage, TheFieldsKeyPressedOnTheKeyboardChangesTheWallpaper) {
+    Start();
+    Form->ListBox->Items().Add(wt::MakeFile("pressed.bmp", wt::TinyBitmap()));
+    Form->HotkeyNext->SetValue(CtrlAltF9);
+    SendMessageW(Form->HotkeyGroup->Handle(), WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(Form->HotkeyNext->Handle()), EN_CHANGE),
+                 reinterpret_cast<LPARAM>(Form->HotkeyNext->Handle()));
+    Form->Hide();
+    Press({VK_CONTROL, VK_MENU, VK_F9});
+    wt::Pump(300);
+    EXPECT_EQ(System.Walls.size(), 1u);
+    // Another key changes nothing.
+    Press({VK_CONTROL, VK_MENU, VK_F8});
+    wt::Pump(200);
+    EXPECT_EQ(System.Walls.size(), 1u);
+}
+
 TEST_F(BehaviourPage, AKeyAnotherProgramHoldsIsNamedKeptAndTriedAgainAtTheNextStart) {
     wt::SetValue("Extended", "HotkeyNext", std::to_string(CtrlAltF9));
     wt::SetValue("Extended", "HotkeyPrevious", std::to_string(CtrlAltF10));
