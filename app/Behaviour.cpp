@@ -30,8 +30,8 @@ char Lower(char C) {
 }
 
 bool SameText(const std::string& A, const std::string& B) {
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) { return Lower(a) == Lower(b); });
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
+                                              [](char a, char b) { return Lower(a) == Lower(b); });
 }
 
 // The program's path in a Run value: the quoted part, or the whole text unquoted.
@@ -147,7 +147,8 @@ std::string RunCommandFor(const std::string& ExePath) {
 }
 
 bool RunValueIsOurs(const std::string& Value, const std::string& ExePath) {
-    return Value.size() <= MaxRunValue && !ExePath.empty() && SameText(RunValuePath(Value), ExePath);
+    return Value.size() <= MaxRunValue && !ExePath.empty() &&
+           SameText(RunValuePath(Value), ExePath);
 }
 
 bool RunValueNamesMovedProgram(const std::string& Value, const std::string& ExePath) {

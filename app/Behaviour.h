@@ -55,9 +55,9 @@ inline unsigned HotkeyKey(std::uint16_t Value) {
 // The times of day in a text such as "7:30, 12:00,18:45": entries apart by commas, semicolons
 // or blanks, each H:MM or HH:MM of 00:00..23:59.
 struct TTimesOfDay {
-    std::vector<int> Times;        // minutes after midnight, ascending, each once
-    std::vector<std::string> Bad;  // entries that are no time, as written
-    bool TooMany = false;          // more than MaxTimesOfDay valid entries: the first are kept
+    std::vector<int> Times;       // minutes after midnight, ascending, each once
+    std::vector<std::string> Bad; // entries that are no time, as written
+    bool TooMany = false;         // more than MaxTimesOfDay valid entries: the first are kept
 };
 TTimesOfDay ParseTimesOfDay(const std::string& Text);
 // "07:30, 12:00"

@@ -97,7 +97,8 @@ const TTextEntry Others[] = {
     {"ActionF", "動作一時停止", "Pause"},
     {"ActionF.Hint", "一時的に動作を停止させます", "Stops the changes for a while"},
     {"ExitProgram", "終了", "Exit"},
-    {"ExitProgram.Hint", "設定を保存してLorvandelを終了します", "Saves the settings and ends Lorvandel"},
+    {"ExitProgram.Hint", "設定を保存してLorvandelを終了します",
+     "Saves the settings and ends Lorvandel"},
     // The page "動作": a key another program holds, and times that are none.
     {"Hotkey.Taken", "他のプログラムが使っているキーです", "Another program holds this key"},
     {"Times.Bad", "時刻ではないので使いません: ", "Not a time, not used: "},

@@ -134,10 +134,10 @@ void TLVMAIN::RegisterHotkeys() {
                                    FBehaviour.HotkeyPause};
     for (int i = 0; i < 3; ++i) {
         UnregisterHotKey(Handle(), HotkeyIds[i]);
-        FHotkeyTaken[i] = keys[i] != 0 &&
-                          !RegisterHotKey(Handle(), HotkeyIds[i],
-                                          lv::HotkeyModifiers(keys[i]) | MOD_NOREPEAT,
-                                          lv::HotkeyKey(keys[i]));
+        FHotkeyTaken[i] =
+            keys[i] != 0 &&
+            !RegisterHotKey(Handle(), HotkeyIds[i], lv::HotkeyModifiers(keys[i]) | MOD_NOREPEAT,
+                            lv::HotkeyKey(keys[i]));
     }
     ShowBehaviourNotes();
 }
@@ -171,8 +171,7 @@ bool TLVMAIN::HandleHotkey(TMessage& Message) {
         break;
     case HotkeyIds[2]:
         // Decided by the state shown as the key is pressed.
-        lv::QueueCommand(*this,
-                         ActionF->GetChecked() ? lv::TCommand::Resume : lv::TCommand::Pause);
+        lv::QueueCommand(*this, ActionF->GetChecked() ? lv::TCommand::Resume : lv::TCommand::Pause);
         break;
     default:
         break;

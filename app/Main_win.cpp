@@ -267,8 +267,8 @@ void TLVMAIN::ApplyLanguage(lv::TLanguage Language) {
         if (!*row.Caption || std::string(row.Name) == "Label4") continue;
         Part<TControl>(this, row.Name)->SetCaption(lv::Caption(row.Name, row.Caption));
     }
-    for (TMenuItem* item :
-         {NextWall, PreviousWall, OpenPicture, OpenFolder, ExcludePicture, K1, ActionF, ExitProgram}) {
+    for (TMenuItem* item : {NextWall, PreviousWall, OpenPicture, OpenFolder, ExcludePicture, K1,
+                            ActionF, ExitProgram}) {
         item->SetCaption(lv::Text(item->Name.c_str()));
         item->Hint = lv::Text((item->Name + ".Hint").c_str());
     }
@@ -296,8 +296,7 @@ void TLVMAIN::CreateWnd() {
 void TLVMAIN::WndProc(TMessage& Message) {
     if (lv::HandleInstanceMessage(*this, Message)) return;
     if (HandleHotkey(Message)) return;
-    if (Message.Msg == WM_ACTIVATE && LOWORD(Message.WParam) != WA_INACTIVE)
-        ShowStartWithWindows();
+    if (Message.Msg == WM_ACTIVATE && LOWORD(Message.WParam) != WA_INACTIVE) ShowStartWithWindows();
     if (Message.Msg == WM_DPICHANGED) {
         // Moved to a monitor of another DPI: the system's suggested place, our own layout.
         const auto* r = reinterpret_cast<const RECT*>(Message.LParam);

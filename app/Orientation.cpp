@@ -85,8 +85,9 @@ TPictureShape BitmapShape(const tk::TReadAt& Read) {
     const auto width = static_cast<std::int32_t>(Le32(h + 18));
     const auto height = static_cast<std::int32_t>(Le32(h + 22));
     if (width <= 0 || height == 0 || height == INT32_MIN) return TPictureShape::Unknown;
-    return ShapeOf(static_cast<std::uint64_t>(width),
-                   static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height));
+    return ShapeOf(
+        static_cast<std::uint64_t>(width),
+        static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height));
 }
 
 } // namespace

@@ -20,8 +20,8 @@ constexpr int W = 3840, H = 2160;
 
 // An Exif block ("Exif\0\0", little-endian TIFF) holding only the orientation.
 std::vector<std::uint8_t> ExifBlock(int Orientation) {
-    std::vector<std::uint8_t> b = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                                   1,   0,   0x12, 0x01, 3, 0, 1, 0, 0, 0};
+    std::vector<std::uint8_t> b = {'E', 'x', 'i', 'f', 0,    0,    'I', 'I', 42, 0, 8, 0,
+                                   0,   0,   1,   0,   0x12, 0x01, 3,   0,   1,  0, 0, 0};
     b.push_back(static_cast<std::uint8_t>(Orientation));
     b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0});
     return b;

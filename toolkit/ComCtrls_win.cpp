@@ -223,7 +223,8 @@ void THotKey::CreateParams(TCreateParams& Params) {
 
 void THotKey::CreateWnd() {
     HWND h = Handle();
-    SendMessageW(h, HKM_SETRULES, HKCOMB_NONE | HKCOMB_S, MAKELPARAM(HOTKEYF_CONTROL | HOTKEYF_ALT, 0));
+    SendMessageW(h, HKM_SETRULES, HKCOMB_NONE | HKCOMB_S,
+                 MAKELPARAM(HOTKEYF_CONTROL | HOTKEYF_ALT, 0));
     SendMessageW(h, HKM_SETHOTKEY, FValue, 0);
 }
 

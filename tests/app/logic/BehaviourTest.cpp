@@ -36,11 +36,9 @@ TEST(BehaviourSettings, DefaultsWhenMissingAndEveryValueRoundTripsAsText) {
     s.MatchOrientation = true;
     lv::SaveBehaviourSettings(*root, s);
     const std::pair<const char*, const char*> stored[] = {
-        {"HotkeyNext", "1648"},         {"HotkeyPrevious", "833"},
-        {"HotkeyPause", "19"},          {"HoldFullScreen", "1"},
-        {"HoldOnBattery", "1"},         {"HoldLocked", "1"},
-        {"Times", "00:00, 07:05, 23:59"}, {"TimesAndInterval", "0"},
-        {"MatchOrientation", "1"}};
+        {"HotkeyNext", "1648"},           {"HotkeyPrevious", "833"}, {"HotkeyPause", "19"},
+        {"HoldFullScreen", "1"},          {"HoldOnBattery", "1"},    {"HoldLocked", "1"},
+        {"Times", "00:00, 07:05, 23:59"}, {"TimesAndInterval", "0"}, {"MatchOrientation", "1"}};
     for (const auto& [name, text] : stored) EXPECT_EQ(Stored(reg, name), text) << name;
     EXPECT_EQ(lv::LoadBehaviourSettings(*root), s);
 }
@@ -70,15 +68,15 @@ TEST(BehaviourSettings, AStoredHotkeyThatIsNoKeyIsDropped) {
         const char* Text;
         std::uint16_t Expected;
     } cases[] = {
-        {"1648", 0x0670},  // Ctrl+Alt+F1
-        {"19", 0x0013},    // Pause
-        {"0", 0},          {"-1", 0},      {"65536", 0}, {"text", 0},
-        {"4096", 0},       // a flag the control never sets, no key
-        {"4208", 0},       // F1 with a flag the control never sets
-        {"1552", 0},       // Ctrl+Alt+Shift alone (VK_SHIFT)
-        {"513", 0},        // Ctrl + the left mouse button
-        {"1627", 0},       // Ctrl+Alt + the Windows key
-        {"1791", 0},       // Ctrl+Alt + 0xFF
+        {"1648", 0x0670}, // Ctrl+Alt+F1
+        {"19", 0x0013},   // Pause
+        {"0", 0},         {"-1", 0},   {"65536", 0},
+        {"text", 0},      {"4096", 0}, // a flag the control never sets, no key
+        {"4208", 0},                   // F1 with a flag the control never sets
+        {"1552", 0},                   // Ctrl+Alt+Shift alone (VK_SHIFT)
+        {"513", 0},                    // Ctrl + the left mouse button
+        {"1627", 0},                   // Ctrl+Alt + the Windows key
+        {"1791", 0},                   // Ctrl+Alt + 0xFF
     };
     for (const auto& c : cases) {
         sys::TMemoryRegistry reg;

@@ -30,7 +30,8 @@ TPictureShape Shape(const Bytes& File, bool Turn = true, std::uint64_t* Furthest
 Bytes Jpeg(int W, int H, std::vector<Bytes> App1 = {}) {
     jpegfixture::Options o;
     o.app1 = std::move(App1);
-    return jpegfixture::Make(W, H, [](int x, int y, int c) { return std::uint8_t(x + y + c); }, o);
+    return jpegfixture::Make(
+        W, H, [](int x, int y, int c) { return std::uint8_t(x + y + c); }, o);
 }
 
 Bytes Bmp(std::int32_t W, std::int32_t H) {
@@ -57,8 +58,8 @@ TEST(PictureShape, JpegsStandAsTheCameraWasHeld) {
          TPictureShape::Landscape},
         {"wide, upside down", Jpeg(24, 16, {jpegfixture::Exif(3)}), TPictureShape::Landscape,
          TPictureShape::Landscape},
-        {"tall, not an orientation", Jpeg(16, 24, {jpegfixture::Exif(9)}),
-         TPictureShape::Portrait, TPictureShape::Portrait},
+        {"tall, not an orientation", Jpeg(16, 24, {jpegfixture::Exif(9)}), TPictureShape::Portrait,
+         TPictureShape::Portrait},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Shape(c.File, true), c.Turned) << c.What;

@@ -1320,8 +1320,10 @@ TEST_F(MonitorWallpaper, WithMatchOrientationEachMonitorTakesPicturesOfItsShape)
     System.MonitorList = {{0, 0, 32, 24}, {32, 0, 24, 32}};
     std::vector<std::string> wide, tall;
     for (int i = 0; i < 3; ++i) {
-        wide.push_back(Pictures->Put("wide" + std::to_string(i) + ".bmp", MakeBmp24(24, 16, Stripes)));
-        tall.push_back(Pictures->Put("tall" + std::to_string(i) + ".bmp", MakeBmp24(16, 24, Stripes)));
+        wide.push_back(
+            Pictures->Put("wide" + std::to_string(i) + ".bmp", MakeBmp24(24, 16, Stripes)));
+        tall.push_back(
+            Pictures->Put("tall" + std::to_string(i) + ".bmp", MakeBmp24(16, 24, Stripes)));
     }
     const auto in = [](const std::vector<std::string>& L, const std::string& N) {
         return std::find(L.begin(), L.end(), N) != L.end();

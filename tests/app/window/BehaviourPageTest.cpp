@@ -112,10 +112,11 @@ TEST_F(BehaviourPage, TheSettingsLoadAndSaveInTheExtendedSection) {
     EXPECT_EQ(Form->HotkeyNext->GetValue(), 0);
     Form->Close();
     const std::pair<const char*, const char*> defaults[] = {
-        {"HotkeyNext", "0"},    {"HotkeyPrevious", "0"}, {"HotkeyPause", "0"},
-        {"HoldFullScreen", "0"}, {"HoldOnBattery", "0"}, {"HoldLocked", "0"},
-        {"Times", ""},          {"TimesAndInterval", "1"}, {"MatchOrientation", "0"}};
-    for (const auto& [name, text] : defaults) EXPECT_EQ(wt::GetValue("Extended", name), text) << name;
+        {"HotkeyNext", "0"},     {"HotkeyPrevious", "0"},   {"HotkeyPause", "0"},
+        {"HoldFullScreen", "0"}, {"HoldOnBattery", "0"},    {"HoldLocked", "0"},
+        {"Times", ""},           {"TimesAndInterval", "1"}, {"MatchOrientation", "0"}};
+    for (const auto& [name, text] : defaults)
+        EXPECT_EQ(wt::GetValue("Extended", name), text) << name;
 
     // Stored values reach the controls and the record; each edit reaches the record at once.
     wt::SetValue("Extended", "HoldOnBattery", "1");
@@ -237,7 +238,7 @@ TEST_F(BehaviourPage, TheRunBoxIsTheRunKeysValue) {
 
 TEST_F(BehaviourPage, AStartAfterTheProgramMovedPointsTheRunValueHere) {
     for (const std::wstring& moved : {std::wstring(L"\"D:\\Old place\\Lorvandel.exe\""),
-                                     std::wstring(L"d:\\old\\LORVANDEL.EXE")}) {
+                                      std::wstring(L"d:\\old\\LORVANDEL.EXE")}) {
         SetRunValue(REG_SZ, moved.c_str(), static_cast<DWORD>((moved.size() + 1) * 2));
         Start();
         EXPECT_EQ(RunValue(), OwnCommand());
