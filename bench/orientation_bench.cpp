@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "BenchPhoto.h"
+#include "JpegFixture.h"
 #include "app/Orientation.h"
 #include "toolkit/Classes.h"
 #include "toolkit/Jpeg.h"
@@ -17,15 +16,6 @@
 namespace {
 
 constexpr int W = 3840, H = 2160;
-
-// An Exif block ("Exif\0\0", little-endian TIFF) holding only the orientation.
-std::vector<std::uint8_t> ExifBlock(int Orientation) {
-    std::vector<std::uint8_t> b = {'E', 'x', 'i', 'f', 0,    0,    'I', 'I', 42, 0, 8, 0,
-                                   0,   0,   1,   0,   0x12, 0x01, 3,   0,   1,  0, 0, 0};
-    b.push_back(static_cast<std::uint8_t>(Orientation));
-    b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0});
-    return b;
-}
 
 std::string WriteFile(const std::string& Name, const std::vector<std::uint8_t>& Bytes) {
     const std::string path = "/tmp/" + Name;
@@ -39,34 +29,16 @@ const std::string& JpegFile() {
     static const std::string path = [] {
         std::vector<std::uint8_t> rgb(static_cast<std::size_t>(W) * H * 3);
         bench::FillPhoto(rgb.data(), W * 3, W, H);
-        jpeg_compress_struct ci;
-        jpeg_error_mgr err;
-        ci.err = jpeg_std_error(&err);
-        jpeg_create_compress(&ci);
-        unsigned char* out = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&ci, &out, &size);
-        ci.image_width = W;
-        ci.image_height = H;
-        ci.input_components = 3;
-        ci.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&ci);
-        jpeg_set_quality(&ci, 90, TRUE);
-        jpeg_start_compress(&ci, TRUE);
-        const std::string xmp(4000, 'x');
-        jpeg_write_marker(&ci, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(xmp.data()),
-                          static_cast<unsigned>(xmp.size()));
-        const std::vector<std::uint8_t> exif = ExifBlock(6);
-        jpeg_write_marker(&ci, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
-        while (ci.next_scanline < ci.image_height) {
-            JSAMPROW row = &rgb[static_cast<std::size_t>(ci.next_scanline) * W * 3];
-            jpeg_write_scanlines(&ci, &row, 1);
-        }
-        jpeg_finish_compress(&ci);
-        jpeg_destroy_compress(&ci);
-        std::vector<std::uint8_t> bytes(out, out + size);
-        std::free(out);
-        return WriteFile("lorvandel-orientation-bench.jpg", bytes);
+        jpegfixture::Options o;
+        o.quality = 90;
+        o.app1 = {std::vector<std::uint8_t>(4000, 'x'), jpegfixture::Exif(6)};
+        return WriteFile("lorvandel-orientation-bench.jpg",
+                         jpegfixture::Make(
+                             W, H,
+                             [&rgb](int x, int y, int c) {
+                                 return rgb[(static_cast<std::size_t>(y) * W + x) * 3 + 2 - c];
+                             },
+                             o));
     }();
     return path;
 }

@@ -11,25 +11,11 @@
 
 #include "WindowTestSupport.h"
 #include "app/Main.h"
-#include "app/SystemServices.h"
 #include "toolkit/Text.h"
 
 namespace {
 
 const std::string RunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-// The system's own services, but for the wallpaper call, which the tests record.
-struct TRecordingSystem : lv::TSystemServices {
-    std::vector<std::string> Walls;
-    std::string WindowsDirectory() override { return lv::SystemServices().WindowsDirectory(); }
-    bool SetDeskWallpaper(const std::string& File) override {
-        Walls.push_back(File);
-        return true;
-    }
-    std::unique_ptr<sys::TRegKey> CurrentUserKey() override {
-        return lv::SystemServices().CurrentUserKey();
-    }
-};
 
 // The Run value "Lorvandel" as text, "(missing)" or "(type n)".
 std::string RunValue() {
@@ -101,7 +87,7 @@ protected:
         Form->Close();
         Start();
     }
-    TRecordingSystem System;
+    wt::TShellRecorder System;
     TLVMAIN* Form = nullptr;
 };
 
