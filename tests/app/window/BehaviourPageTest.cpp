@@ -337,16 +337,22 @@ TEST_F(BehaviourPage, AKeyAnotherProgramHoldsIsNamedKeptAndTriedAgainAtTheNextSt
 }
 
 TEST_F(BehaviourPage, TheTraysExitDoesTheCloseWorkThenEnds) {
-    Start();
+    ASSERT_EQ(Application->MainForm(), nullptr);
+    Application->CreateForm(Form); // the program's own window: its close ends the program
+    ASSERT_EQ(Application->MainForm(), Form);
     Form->Show();
     Click(Form->MatchOrientation);
     EXPECT_NE(Form->SusiePlugIn, nullptr);
-    // The design's close handlers are the work of the end: the plug-ins go, the settings stay.
+    EXPECT_EQ(Form->ExitProgram->GetCaption(), "終了");
+    // The design's close handlers are the work of the end: the plug-ins go, the settings stay,
+    // and the message loop ends.
     ASSERT_TRUE(Form->PopupMenu->DispatchCommand(Form->ExitProgram->Command()));
     EXPECT_EQ(Form->SusiePlugIn, nullptr);
     EXPECT_EQ(wt::GetValue("Extended", "MatchOrientation"), "1");
-    EXPECT_FALSE(IsWindowVisible(Form->Handle()));
-    EXPECT_EQ(Form->ExitProgram->GetCaption(), "終了");
+    EXPECT_TRUE(Application->Terminated());
+    MSG m;
+    EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_TRUE(wt::Errors().empty());
 }
 
 } // namespace
