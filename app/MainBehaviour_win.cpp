@@ -188,10 +188,10 @@ void TLVMAIN::ShowStartWithWindows() {
 
 void TLVMAIN::StartWithWindowsClick(TObject*) {
     if (FSettingBehaviour) return;
-    if (StartWithWindows->GetChecked())
-        WriteRunValue(lv::RunCommandFor(OwnPath()));
-    else
+    if (!StartWithWindows->GetChecked())
         DeleteRunValue();
+    else if (const std::string own = OwnPath(); !own.empty())
+        WriteRunValue(lv::RunCommandFor(own));
     // What the key holds now, also when it could not be written.
     ShowStartWithWindows();
 }

@@ -2,6 +2,7 @@
 // key, the keys that work anywhere, and the tray's exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -300,6 +301,37 @@ TEST_F(BehaviourPage, TheFieldsKeyPressedOnTheKeyboardChangesTheWallpaper) {
     Press({VK_CONTROL, VK_MENU, VK_F8});
     wt::Pump(200);
     EXPECT_EQ(System.Walls.size(), 1u);
+}
+
+// A key pressed while a change runs (its messages dispatched, as a modal box or the shell's
+// call does) waits for it and then runs once, however often it was pressed.
+TEST_F(BehaviourPage, AKeyPressedDuringAChangeWaitsForIt) {
+    struct TPressing : wt::TShellRecorder {
+        HWND Window = nullptr;
+        int Depth = 0, Deepest = 0;
+        bool SetDeskWallpaper(const std::string& File) override {
+            Deepest = std::max(Deepest, ++Depth);
+            if (Window && Walls.empty()) {
+                for (int i = 0; i < 3; ++i) SendMessageW(Window, WM_HOTKEY, 1, 0);
+                Application->ProcessMessages();
+            }
+            const bool done = TShellRecorder::SetDeskWallpaper(File);
+            --Depth;
+            return done;
+        }
+    } pressing;
+    delete Form;
+    Form = new TLVMAIN(Application, pressing);
+    Form->ListBox->Items().Add(wt::MakeFile("during.bmp", wt::TinyBitmap()));
+    Form->ListBox->Items().Add(wt::MakeFile("during2.bmp", wt::TinyBitmap()));
+    pressing.Window = Form->Handle();
+    Form->SetWall(nullptr);
+    EXPECT_EQ(pressing.Walls.size(), 1u);
+    wt::Pump(200);
+    EXPECT_EQ(pressing.Walls.size(), 2u);
+    EXPECT_EQ(pressing.Deepest, 1);
+    delete Form;
+    Form = nullptr;
 }
 
 TEST_F(BehaviourPage, AKeyAnotherProgramHoldsIsNamedKeptAndTriedAgainAtTheNextStart) {
