@@ -39,8 +39,12 @@ TEST_F(ExtendedPage, SettingsLoadAndSaveWithTheOthers) {
     const struct {
         const char* Name;
         const char* Value;
-    } defaults[] = {{"SystemDecoders", "1"}, {"ExifOrientation", "1"}, {"FitMode", "0"},
-                    {"SkipUnreadable", "0"}, {"PerMonitor", "0"},      {"Subfolders", "0"}};
+    } defaults[] = {{"SystemDecoders", "1"},
+                    {"ExifOrientation", "1"},
+                    {"FitMode", "0"},
+                    {"SkipUnreadable", "0"},
+                    {"PerMonitor", "0"},
+                    {"Subfolders", "0"}};
     for (const auto& d : defaults) EXPECT_EQ(wt::GetValue("Extended", d.Name), d.Value) << d.Name;
     delete Form;
     Form = nullptr;
