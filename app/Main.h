@@ -100,6 +100,28 @@ public:
     TLabel* Label16;
     TListBox* ExcludedList;
     TButton* RemoveExcluded;
+    // Beyond the design: the page "動作".
+    TTabSheet* TabSheetBehaviour;
+    TCheckBox* StartWithWindows; // the Run key's value, nothing else
+    TGroupBox* HotkeyGroup;
+    TLabel* HotkeyNextLabel;
+    THotKey* HotkeyNext;
+    TLabel* HotkeyNextNote; // says when another program holds the key
+    TLabel* HotkeyPreviousLabel;
+    THotKey* HotkeyPrevious;
+    TLabel* HotkeyPreviousNote;
+    TLabel* HotkeyPauseLabel;
+    THotKey* HotkeyPause;
+    TLabel* HotkeyPauseNote;
+    TCheckBox* HoldFullScreen;
+    TCheckBox* HoldOnBattery;
+    TCheckBox* HoldLocked;
+    TCheckBox* MatchOrientation;
+    TLabel* TimesLabel;
+    TEdit* Times;
+    TLabel* TimesNote;
+    TLabel* TimesMessage; // what of the text is no time
+    TCheckBox* TimesAndInterval;
     TListBox* Lst;
     // Beyond the design: the page "プラグイン", the plug-ins found and why any is not loaded.
     TTabSheet* TabSheetPlugIns;
@@ -115,6 +137,9 @@ public:
     TMenuItem* ExcludePicture; // "この画像を今後使わない"
     TMenuItem* K1;
     TMenuItem* ActionF;
+    // Beyond the design: the end of the program, last after a separator.
+    TMenuItem* ExitSeparator;
+    TMenuItem* ExitProgram; // "終了"
     TOpenDialog* OpenDialog;
     TBrowseDialog* BrowseDialog = nullptr;
     TTaskTray* TaskTray = nullptr;
@@ -200,6 +225,21 @@ public:
     // Called after the page "動作"'s settings changed (at load and at every edit): the holds
     // and the times of day follow them.
     void ScheduleChanged();
+    // The page's settings applied to its controls (raising nothing), then taken as FBehaviour.
+    void SetBehaviourSettings(const lv::TBehaviourSettings& Settings);
+    // The page's controls read into FBehaviour after an edit; the hotkeys registered anew.
+    void BehaviourChanged();
+    // Registers the page's keys for the whole desktop on this window; a key another program
+    // holds gets the note beside its field and stays in the settings.
+    void RegisterHotkeys();
+    // "Windowsの起動時に開始": the box shows what the Run key holds now; a click writes or
+    // removes the value.
+    void ShowStartWithWindows();
+    void StartWithWindowsClick(TObject* Sender);
+    // At start: a Run value of ours that names a Lorvandel.exe elsewhere gets this one's path.
+    void FollowMovedProgram();
+    // The tray's "終了": the shutdown work of a close, then the end.
+    void ExitProgramClick(TObject* Sender);
 
 protected:
     void CreateWnd() override;
@@ -260,6 +300,13 @@ private:
     // The monitors as they were reported for those pictures.
     std::vector<lv::TMonitor> FMonitorLayout;
     lv::TBehaviourSettings FBehaviour;
+    // Set while the program itself sets the page's controls: their clicks change nothing.
+    bool FSettingBehaviour = false;
+    bool FHotkeyTaken[3] = {};
+    // The page's notes in the current language.
+    void ShowBehaviourNotes();
+    // WM_HOTKEY: the key's command waits its turn as a handed-over command does.
+    bool HandleHotkey(TMessage& Message);
     lv::TRecentWalls FRecent;
     // Every change runs through this one, with the selection it keeps.
     TMainChangeHost FChangeHost{*this};

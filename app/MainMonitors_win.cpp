@@ -4,6 +4,7 @@
 
 #include "app/Compose.h"
 #include "app/Main.h"
+#include "app/Orientation.h"
 
 namespace {
 
@@ -32,6 +33,16 @@ bool TLVMAIN::SetWallPerMonitor(const std::vector<std::string>& Keep) {
     const lv::TChangeSettings s = ChangeSettings();
     lv::TComposedWallpaper composed(layout, s);
     TComposedTries tries(composed, SusiePlugIn);
+    // With "画面の向きに合う画像を選ぶ", a try whose header shows the other orientation costs its
+    // try as well; when none of the ten suits, the last is taken.
+    FChange.PreferForMonitor = nullptr;
+    if (FBehaviour.MatchOrientation)
+        FChange.PreferForMonitor = [monitors = layout.Monitors,
+                                    exif = s.Extended.ExifOrientation](std::size_t Index,
+                                                                       const std::string& Name) {
+            const auto& m = monitors[Index];
+            return lv::ShapeSuits(lv::PictureShape(Name, exif), m.Width, m.Height);
+        };
     const std::optional<std::vector<std::string>> names =
         FChange.PickPerMonitor(layout.Monitors.size(), Keep, tries);
     if (!names) return true;

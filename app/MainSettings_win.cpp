@@ -114,6 +114,10 @@ void TLVMAIN::LoadSettings() {
     lv::TExtendedSettings extended;
     lv::LoadExtendedSettings(*root, extended);
     SetExtendedSettings(extended);
+    // The page "動作" reads its own values quietly: a wrong kind there is its default.
+    SetBehaviourSettings(lv::LoadBehaviourSettings(*root));
+    FollowMovedProgram();
+    ShowStartWithWindows();
     NoteDesignPage();
     if (lv::OpensOnExtendedPage(extended, FDesignPage)) PageControl->SetActivePage(TabSheet4);
     std::vector<std::string> recent;
@@ -132,6 +136,7 @@ void TLVMAIN::SaveSettings() {
     TMainSettingsView view(*this);
     lv::SaveSettings(*root, view);
     lv::SaveExtendedSettings(*root, GetExtendedSettings());
+    lv::SaveBehaviourSettings(*root, FBehaviour);
     lv::SaveNameList(*root, "Recent", FRecent.Items());
     SaveExcluded();
 }

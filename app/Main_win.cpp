@@ -136,6 +136,9 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
                          lv::Text((std::string(name) + ".Hint").c_str()));
     K1 = MakeItem(this, PopupMenu, "K1", lv::Text("K1"), lv::Text("K1.Hint"));
     ActionF = MakeItem(this, PopupMenu, "ActionF", lv::Text("ActionF"), lv::Text("ActionF.Hint"));
+    ExitSeparator = MakeItem(this, PopupMenu, "ExitSeparator", "-", "");
+    ExitProgram = MakeItem(this, PopupMenu, "ExitProgram", lv::Text("ExitProgram"),
+                           lv::Text("ExitProgram.Hint"));
     OpenDialog = new TOpenDialog(this);
     OpenDialog->Name = "OpenDialog";
     BrowseDialog = new TBrowseDialog(this);
@@ -194,7 +197,11 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     Button4->OnClick = [this](TObject* s) { Button4Click(s); };
     SystemDecoders->OnClick = [this](TObject*) { BuildFilter(); };
     ClearSkipped->OnClick = [this](TObject* s) { ClearSkippedClick(s); };
-    PageControl->OnChange = [this](TObject*) { NoteDesignPage(); };
+    PageControl->OnChange = [this](TObject*) {
+        NoteDesignPage();
+        // Another tool may have changed the Run key meanwhile.
+        if (PageControl->GetActivePage() == TabSheetBehaviour) ShowStartWithWindows();
+    };
     PerMonitor->OnClick = [this](TObject* s) { PerMonitorClick(s); };
     LanguageChoice->OnChange = [this](TObject* s) { LanguageChoiceChange(s); };
     PreviousWall->OnClick = [this](TObject* s) { PreviousWallClick(s); };
@@ -202,6 +209,14 @@ TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     OpenFolder->OnClick = [this](TObject* s) { OpenFolderClick(s); };
     ExcludePicture->OnClick = [this](TObject* s) { ExcludePictureClick(s); };
     RemoveExcluded->OnClick = [this](TObject* s) { RemoveExcludedClick(s); };
+    StartWithWindows->OnClick = [this](TObject* s) { StartWithWindowsClick(s); };
+    for (TCheckBox* b :
+         {HoldFullScreen, HoldOnBattery, HoldLocked, TimesAndInterval, MatchOrientation})
+        b->OnClick = [this](TObject*) { BehaviourChanged(); };
+    for (THotKey* k : {HotkeyNext, HotkeyPrevious, HotkeyPause})
+        k->OnChange = [this](TObject*) { BehaviourChanged(); };
+    Times->OnChange = [this](TObject*) { BehaviourChanged(); };
+    ExitProgram->OnClick = [this](TObject* s) { ExitProgramClick(s); };
     UpdatePictureInHand();
 
     EndLoading();
@@ -254,8 +269,8 @@ void TLVMAIN::ApplyLanguage(lv::TLanguage Language) {
         if (!*row.Caption || std::string(row.Name) == "Label4") continue;
         Part<TControl>(this, row.Name)->SetCaption(lv::Caption(row.Name, row.Caption));
     }
-    for (TMenuItem* item :
-         {NextWall, PreviousWall, OpenPicture, OpenFolder, ExcludePicture, K1, ActionF}) {
+    for (TMenuItem* item : {NextWall, PreviousWall, OpenPicture, OpenFolder, ExcludePicture, K1,
+                            ActionF, ExitProgram}) {
         item->SetCaption(lv::Text(item->Name.c_str()));
         item->Hint = lv::Text((item->Name + ".Hint").c_str());
     }
@@ -265,6 +280,7 @@ void TLVMAIN::ApplyLanguage(lv::TLanguage Language) {
         {lv::Text("Language.Auto"), lv::Text("Language.Japanese"), lv::Text("Language.English")});
     BuildFilter();
     ShowSkipLog();
+    ShowBehaviourNotes();
     ShowPlugIns();
     // The language's font, at the window's DPI.
     ApplyDpi(FDpi);
@@ -282,6 +298,8 @@ void TLVMAIN::CreateWnd() {
 
 void TLVMAIN::WndProc(TMessage& Message) {
     if (lv::HandleInstanceMessage(*this, Message)) return;
+    if (HandleHotkey(Message)) return;
+    if (Message.Msg == WM_ACTIVATE && LOWORD(Message.WParam) != WA_INACTIVE) ShowStartWithWindows();
     if (Message.Msg == WM_DPICHANGED) {
         // Moved to a monitor of another DPI: the system's suggested place, our own layout.
         const auto* r = reinterpret_cast<const RECT*>(Message.LParam);

@@ -1,5 +1,7 @@
 #pragma once
-// The common controls (Windows only): page control with its pages, and the up-down.
+// The common controls (Windows only): page control with its pages, the up-down and the hotkey
+// field.
+#include <cstdint>
 #include <vector>
 
 #include "toolkit/Controls.h"
@@ -71,4 +73,26 @@ private:
     TWinControl* FAssociate = nullptr;
     int FMin = 0, FMax = 100;
     mutable int FPosition = 0;
+};
+
+// The system's hotkey control. Its value is the control's own: the key in the low byte and
+// HOTKEYF_* flags in the high byte, 0 for none. A user's edit raises OnChange; SetValue raises
+// nothing. A key typed without Ctrl, Alt or Shift becomes Ctrl+Alt with it: a plain letter
+// held for the whole desktop would take that letter from every program.
+class THotKey : public TWinControl {
+public:
+    explicit THotKey(TComponent* AOwner);
+    std::uint16_t GetValue() const;
+    void SetValue(std::uint16_t V);
+    TNotifyEvent OnChange;
+    std::string ClassName() const override { return "THotKey"; }
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void CNCommand(TMessage& Message) override;
+
+private:
+    mutable std::uint16_t FValue = 0;
 };

@@ -205,3 +205,48 @@ void TUpDown::Notification(TComponent* AComponent, TOperation Operation) {
     TWinControl::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FAssociate) FAssociate = nullptr;
 }
+
+// ---- THotKey ----
+
+THotKey::THotKey(TComponent* AOwner) : TWinControl(AOwner) {
+    TabStop = true;
+    static const bool registered = [] {
+        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_HOTKEY_CLASS};
+        return InitCommonControlsEx(&icc) != FALSE;
+    }();
+    (void)registered;
+}
+
+void THotKey::CreateParams(TCreateParams& Params) {
+    TWinControl::CreateParams(Params);
+    Params.WinClassName = HOTKEY_CLASSW;
+}
+
+void THotKey::CreateWnd() {
+    HWND h = Handle();
+    SendMessageW(h, HKM_SETRULES, HKCOMB_NONE | HKCOMB_S,
+                 MAKELPARAM(HOTKEYF_CONTROL | HOTKEYF_ALT, 0));
+    SendMessageW(h, HKM_SETHOTKEY, FValue, 0);
+}
+
+void THotKey::DestroyWnd() {
+    FValue = GetValue();
+}
+
+std::uint16_t THotKey::GetValue() const {
+    if (HandleAllocated())
+        FValue = static_cast<std::uint16_t>(
+            SendMessageW(const_cast<THotKey*>(this)->Handle(), HKM_GETHOTKEY, 0, 0) & 0xFFFF);
+    return FValue;
+}
+
+void THotKey::SetValue(std::uint16_t V) {
+    FValue = V;
+    if (HandleAllocated()) SendMessageW(Handle(), HKM_SETHOTKEY, V, 0);
+}
+
+void THotKey::CNCommand(TMessage& Message) {
+    if (HIWORD(Message.WParam) != EN_CHANGE) return;
+    GetValue();
+    if (OnChange) OnChange(this);
+}

@@ -14,7 +14,7 @@ public:
     explicit TMenuItem(TComponent* AOwner);
     ~TMenuItem() override;
     const std::string& GetCaption() const { return FCaption; } // UTF-8
-    void SetCaption(const std::string& V);
+    void SetCaption(const std::string& V); // "-" makes the item a separator line
     bool GetChecked() const { return FChecked; }
     void SetChecked(bool V); // raises nothing
     bool GetEnabled() const { return FEnabled; }

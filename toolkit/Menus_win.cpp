@@ -79,6 +79,11 @@ void TPopupMenu::Rebuild() {
         MENUITEMINFOW mi{};
         mi.cbSize = sizeof mi;
         mi.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE;
+        // A caption of "-" is a separator line.
+        if (item->FCaption == "-") {
+            mi.fMask = MIIM_ID | MIIM_FTYPE;
+            mi.fType = MFT_SEPARATOR;
+        }
         mi.wID = item->FCommand;
         mi.dwTypeData = text.data();
         mi.fState = (item->FChecked ? MFS_CHECKED : 0u) | (item->FEnabled ? 0u : MFS_DISABLED);

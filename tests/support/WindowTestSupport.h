@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SystemServices.h"
 #include "sys/File.h"
 #include "sys/Text.h"
 #include "toolkit/Bitmap.h"
@@ -228,5 +229,26 @@ inline std::string TinyBitmap() {
                                0,   0,   0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 0,  0, 255, 0};
     return std::string(reinterpret_cast<const char*>(b), sizeof b);
 }
+
+// The system's own services, but for the wallpaper and the shell, which the tests record.
+struct TShellRecorder : lv::TSystemServices {
+    std::vector<std::string> Walls, Opened, Shown;
+    std::string WindowsDirectory() override { return lv::SystemServices().WindowsDirectory(); }
+    bool SetDeskWallpaper(const std::string& File) override {
+        Walls.push_back(File);
+        return true;
+    }
+    std::unique_ptr<sys::TRegKey> CurrentUserKey() override {
+        return lv::SystemServices().CurrentUserKey();
+    }
+    bool OpenFile(const std::string& File) override {
+        Opened.push_back(File);
+        return true;
+    }
+    bool ShowInFolder(const std::string& File) override {
+        Shown.push_back(File);
+        return true;
+    }
+};
 
 } // namespace wt

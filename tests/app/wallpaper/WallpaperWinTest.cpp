@@ -1309,6 +1309,49 @@ TEST_F(MonitorWallpaper, RandomPicksDifferWhileCandidatesRemain) {
     EXPECT_EQ(Form->MonitorWalls(), std::vector<std::string>(3, Pictures->Bmp24));
 }
 
+// "画面の向きに合う画像を選ぶ": an upright monitor takes upright pictures and a wide one wide or
+// square ones, judged from their headers; with none of its shape to be had, a monitor takes
+// what its last try gave, as without the box.
+TEST_F(MonitorWallpaper, WithMatchOrientationEachMonitorTakesPicturesOfItsShape) {
+    Form->RRandom->SetChecked(true);
+    Form->MatchOrientation->SetChecked(true);
+    ASSERT_TRUE(Form->BehaviourSettings().MatchOrientation);
+    // Left a wide monitor, right an upright one.
+    System.MonitorList = {{0, 0, 32, 24}, {32, 0, 24, 32}};
+    std::vector<std::string> wide, tall;
+    for (int i = 0; i < 3; ++i) {
+        wide.push_back(
+            Pictures->Put("wide" + std::to_string(i) + ".bmp", MakeBmp24(24, 16, Stripes)));
+        tall.push_back(
+            Pictures->Put("tall" + std::to_string(i) + ".bmp", MakeBmp24(16, 24, Stripes)));
+    }
+    const auto in = [](const std::vector<std::string>& L, const std::string& N) {
+        return std::find(L.begin(), L.end(), N) != L.end();
+    };
+    // A square picture suits both.
+    const std::string square = Pictures->Put("square.bmp", MakeBmp24(16, 16, Stripes));
+    std::vector<std::string> all = wide;
+    all.insert(all.end(), tall.begin(), tall.end());
+    all.push_back(square);
+    wide.push_back(square);
+    tall.push_back(square);
+    List(all);
+    for (int i = 0; i < 30; ++i) {
+        Form->SetWall(nullptr);
+        const std::vector<std::string> w = Form->MonitorWalls();
+        ASSERT_EQ(w.size(), 2u);
+        EXPECT_TRUE(in(wide, w[0])) << i << " " << w[0];
+        EXPECT_TRUE(in(tall, w[1])) << i << " " << w[1];
+    }
+    // Wide pictures only: the upright monitor still gets one.
+    List(wide);
+    Form->SetWall(nullptr);
+    ASSERT_EQ(Form->MonitorWalls().size(), 2u);
+    EXPECT_TRUE(in(wide, Form->MonitorWalls()[1]));
+    EXPECT_TRUE(Errors.empty());
+    Form->MatchOrientation->SetChecked(false);
+}
+
 // A picture that fails on a monitor is skipped for the next candidate; without skipping the
 // change raises and the file stays; a virtual screen too large changes nothing.
 TEST_F(MonitorWallpaper, UnreadablePicturesAndTooLargeScreens) {

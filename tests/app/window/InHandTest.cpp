@@ -14,27 +14,6 @@
 
 namespace {
 
-// The system's own services, but for the wallpaper and the shell, which the tests record.
-struct TShellRecorder : lv::TSystemServices {
-    std::vector<std::string> Walls, Opened, Shown;
-    std::string WindowsDirectory() override { return lv::SystemServices().WindowsDirectory(); }
-    bool SetDeskWallpaper(const std::string& File) override {
-        Walls.push_back(File);
-        return true;
-    }
-    std::unique_ptr<sys::TRegKey> CurrentUserKey() override {
-        return lv::SystemServices().CurrentUserKey();
-    }
-    bool OpenFile(const std::string& File) override {
-        Opened.push_back(File);
-        return true;
-    }
-    bool ShowInFolder(const std::string& File) override {
-        Shown.push_back(File);
-        return true;
-    }
-};
-
 class InHand : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,7 +39,7 @@ protected:
     }
     std::string Tip() { return Form->TaskTray->GetIconData().szTip; }
 
-    TShellRecorder System;
+    wt::TShellRecorder System;
     TLVMAIN* Form = nullptr;
     std::vector<std::string> Pictures;
 };
@@ -70,7 +49,8 @@ TEST_F(InHand, TheMenuHasTheItemsAfterTheChangeAndGreysThemWithoutAPicture) {
     const char* captions[] = {"今すぐ張り替え", "前の壁紙に戻す",         "この画像を開く",
                               "フォルダを開く", "この画像を今後使わない", "設定メニュー",
                               "動作一時停止"};
-    ASSERT_EQ(GetMenuItemCount(m), 7);
+    // Then a separator and "終了".
+    ASSERT_EQ(GetMenuItemCount(m), 9);
     for (int i = 0; i < 7; ++i) {
         wchar_t buf[64] = {};
         GetMenuStringW(m, i, buf, 64, MF_BYPOSITION);

@@ -59,7 +59,7 @@ protected:
             }
             EXPECT_EQ(WindowText(H(row.Name)), Utf8ToWide(expected));
         }
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < Form->PageControl->PageCount(); ++i) {
             EXPECT_EQ(WideToUtf8(wt::TabText(Form->PageControl->Handle(), i)),
                       Form->PageControl->Pages(i)->GetCaption());
         }

@@ -88,7 +88,10 @@ TEST_F(MainWindow, EveryControlSitsWhereTheLayoutPutsIt) {
             const SIZE text = wt::TextExtent(w);
             EXPECT_GE(r.right - r.left, text.cx);
             EXPECT_GE(r.bottom - r.top, text.cy);
-            EXPECT_GT(text.cx, 0);
+            // A note that shows a message only when there is one starts out empty.
+            if (*p.Caption) {
+                EXPECT_GT(text.cx, 0);
+            }
         } else {
             EXPECT_EQ(r.right - r.left, p.Bounds.Width);
             // A drop-down list takes the height its font gives it.
@@ -164,11 +167,11 @@ TEST_F(MainWindow, LabelsFollowTheirTextUnlessAutoSizeIsOff) {
 }
 
 TEST_F(MainWindow, PagesFormAndDesignedState) {
-    // The design's three pages, then the fourth of the settings beyond it; after it the pages
-    // of later additions, the plug-ins' last.
+    // The design's three pages, then those of the settings beyond it; the plug-ins' last.
     ASSERT_GE(Form->PageControl->PageCount(), 5);
-    const char* tabs[] = {"基本設定", "ファイル", "Lorvandelについて", "拡張"};
-    for (int i = 0; i < 4; ++i)
+    const char* tabs[] = {"基本設定", "ファイル", "Lorvandelについて", "拡張", "動作"};
+    EXPECT_EQ(Form->TabSheetBehaviour->PageIndex(), 4);
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(wt::TabText(Form->PageControl->Handle(), i), Utf8ToWide(tabs[i]));
     const int plugIns = Form->TabSheetPlugIns->PageIndex();
     EXPECT_EQ(plugIns, Form->PageControl->PageCount() - 1);
@@ -496,8 +499,12 @@ TEST_F(MainWindow, DoubleClickInNoRepeatModeKeepsTheModeAfterwards) {
 TEST_F(MainWindow, PopupMenuItemsAndCommands) {
     HMENU m = Form->PopupMenu->Handle();
     // "今すぐ張り替え" and the picture in hand's items come first; the design's two items follow
-    // in their order.
-    ASSERT_EQ(GetMenuItemCount(m), 7);
+    // in their order, and the end of the program comes last, after a separator.
+    ASSERT_EQ(GetMenuItemCount(m), 9);
+    EXPECT_TRUE(GetMenuState(m, 7, MF_BYPOSITION) & MF_SEPARATOR);
+    wchar_t last[64] = {};
+    GetMenuStringW(m, 8, last, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(last), Utf8ToWide("終了"));
     wchar_t buf[64] = {};
     GetMenuStringW(m, 0, buf, 64, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(buf), Utf8ToWide("今すぐ張り替え"));
