@@ -189,7 +189,7 @@ const TLayoutRow Rows[] = {
      "ExcludedList",
      {276, 140, 269, 133},
      "",
-     {.ItemHeight = 12}},
+     {.ItemHeight = 12, .HorizontalScroll = true}}, // a long path is read to its end
     {Extended,
      Field<&TLVMAIN::RemoveExcluded>,
      "RemoveExcluded",
@@ -290,7 +290,7 @@ const TLayoutRow Rows[] = {
      "PlugInList",
      {0, 24, 545, 285},
      "",
-     {.ItemHeight = 12}},
+     {.ItemHeight = 12, .HorizontalScroll = true}}, // a reason is read to its end
 };
 
 } // namespace

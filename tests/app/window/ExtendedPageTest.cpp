@@ -202,28 +202,33 @@ TEST_F(ExtendedPage, TheFilterFollowsTheSystemDecodersBox) {
 
 namespace {
 
-// A skipped picture's reason is read to its end: the list scrolls sideways as far as its widest
-// entry reaches, and no farther once the list is cleared.
+// A skipped picture's reason, an excluded picture's path and why a plug-in was not loaded are
+// read to their ends: each list scrolls sideways as far as its widest entry reaches, and no
+// farther once the list is cleared.
 TEST_F(ExtendedPage, TheSkippedListScrollsToItsWidestEntry) {
     Form = new TLVMAIN(Application);
-    HWND box = Form->SkippedList->Handle();
-    RECT client;
-    GetClientRect(box, &client);
-    const std::string entry = "C:\\pictures\\a.png  " + std::string(200, 'w');
-    Form->SkippedList->Items().Add("b.png  short");
-    Form->SkippedList->Items().Add(entry);
-    const auto extent = [&] {
-        return static_cast<int>(SendMessageW(box, LB_GETHORIZONTALEXTENT, 0, 0));
-    };
-    const SIZE size = wt::TextExtent(box, std::wstring(entry.begin(), entry.end()));
-    EXPECT_GT(size.cx, client.right);
-    EXPECT_GE(extent(), size.cx);
-    EXPECT_LT(extent(), size.cx + 20);
-    EXPECT_TRUE(GetWindowLongPtrW(box, GWL_STYLE) & WS_HSCROLL); // the bar shows
-    Form->SkippedList->Items().Delete(1);
-    EXPECT_LT(extent(), client.right);
-    Form->SkippedList->Items().Clear();
-    EXPECT_EQ(extent(), 0);
+    for (TListBox* list : {Form->SkippedList, Form->ExcludedList, Form->PlugInList}) {
+        SCOPED_TRACE(list->Name);
+        list->Items().Clear();
+        HWND box = list->Handle();
+        RECT client;
+        GetClientRect(box, &client);
+        const std::string entry = "C:\\pictures\\a.png  " + std::string(200, 'w');
+        list->Items().Add("b.png  short");
+        list->Items().Add(entry);
+        const auto extent = [&] {
+            return static_cast<int>(SendMessageW(box, LB_GETHORIZONTALEXTENT, 0, 0));
+        };
+        const SIZE size = wt::TextExtent(box, std::wstring(entry.begin(), entry.end()));
+        EXPECT_GT(size.cx, client.right);
+        EXPECT_GE(extent(), size.cx);
+        EXPECT_LT(extent(), size.cx + 20);
+        EXPECT_TRUE(GetWindowLongPtrW(box, GWL_STYLE) & WS_HSCROLL); // the bar shows
+        list->Items().Delete(1);
+        EXPECT_LT(extent(), client.right);
+        list->Items().Clear();
+        EXPECT_EQ(extent(), 0);
+    }
 }
 
 } // namespace
