@@ -5,33 +5,21 @@
 
 #include "app/Extended.h"
 #include "app/Settings.h"
+#include "sys/AnsiText.h"
 #include "toolkit/Registry.h"
 
 namespace lv {
 
 namespace {
 
-// A value of the wrong kind reads as its default: the read is tried alone.
-template <class T, class Read> T ReadOr(T Default, Read&& Reader) {
-    try {
-        return Reader();
-    } catch (const ERegistryException&) {
-        return Default;
-    }
-}
-
 std::uint16_t ReadHotkey(TRegIniFile& Store, const char* Name) {
-    const int v = ReadOr(0, [&] { return Store.ReadInteger(ExtendedSection, Name, 0); });
+    const int v = ReadExtendedInteger(Store, Name, 0);
     return IsValidHotkey(static_cast<std::uint32_t>(v)) ? static_cast<std::uint16_t>(v) : 0;
 }
 
-char Lower(char C) {
-    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
+// Paths compare as the file system does for the program's own name: ASCII letters folded.
 bool SameText(const std::string& A, const std::string& B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
-                                              [](char a, char b) { return Lower(a) == Lower(b); });
+    return sys::AsciiLower(A) == sys::AsciiLower(B);
 }
 
 // The program's path in a Run value: the quoted part, or the whole text unquoted.
@@ -63,7 +51,7 @@ TBehaviourSettings LoadBehaviourSettings(sys::TRegKey& Root) {
     TRegIniFile store(Root, StoreKey);
     TBehaviourSettings s;
     const auto flag = [&](const char* Name, bool Default) {
-        return ReadOr(Default, [&] { return store.ReadBool(ExtendedSection, Name, Default); });
+        return ReadExtendedBool(store, Name, Default);
     };
     s.HotkeyNext = ReadHotkey(store, "HotkeyNext");
     s.HotkeyPrevious = ReadHotkey(store, "HotkeyPrevious");
@@ -71,9 +59,7 @@ TBehaviourSettings LoadBehaviourSettings(sys::TRegKey& Root) {
     s.HoldFullScreen = flag("HoldFullScreen", s.HoldFullScreen);
     s.HoldOnBattery = flag("HoldOnBattery", s.HoldOnBattery);
     s.HoldLocked = flag("HoldLocked", s.HoldLocked);
-    s.Times = ParseTimesOfDay(ReadOr(std::string(), [&] {
-                  return store.ReadString(ExtendedSection, "Times", "");
-              })).Times;
+    s.Times = ParseTimesOfDay(ReadExtendedString(store, "Times", "")).Times;
     s.TimesAndInterval = flag("TimesAndInterval", s.TimesAndInterval);
     s.MatchOrientation = flag("MatchOrientation", s.MatchOrientation);
     return s;
