@@ -24,6 +24,10 @@
 #include "toolkit/Menus.h"
 #include "toolkit/StdCtrls.h"
 
+namespace lv {
+class TWindowSchedule;
+}
+
 class TLVMAIN : public TForm {
 public:
     // Services: what the window asks of the system (the desktop, the registry).
@@ -235,6 +239,8 @@ private:
     // The monitors as they were reported for those pictures.
     std::vector<lv::TMonitor> FMonitorLayout;
     lv::TBehaviourSettings FBehaviour;
+    // The holds and the times of day beside the interval, and the sensors behind the holds.
+    std::unique_ptr<lv::TWindowSchedule> FSchedule;
     // The selection's listing and history, kept from one change to the next.
     lv::TSelector FSelector;
     // The selector read ahead at start; taken by the first change.
