@@ -6,6 +6,8 @@
 
 namespace lv {
 
+class TSchedule;
+
 // The pause button's captions in Japanese; other languages take theirs from the language table.
 inline constexpr const char* PauseCaption = "一時停止";
 inline constexpr const char* ResumeCaption = "動作再開";
@@ -23,6 +25,8 @@ public:
     virtual void SetPaused(bool Value) = 0;
     virtual void SetStoppingCaption(const std::string& Text) = 0;
     virtual void SetWall() = 0; // one wallpaper change; may raise
+    // The holds and the times of day beside the interval; none: the design's countdown.
+    virtual TSchedule* Schedule() { return nullptr; }
 };
 
 // "9分5秒" for 545 ticks ("9 min 5 s" in English).
@@ -32,7 +36,10 @@ std::string CountdownText(std::int32_t CountDown);
 void CBTNClick(TCountdownView& View);
 // One timer tick: lowers the counter, changes the wallpaper when it reaches 0, shows the time
 // left. An error of the change leaves the timer disabled and the counter at 0.
+// With a schedule, a time of day also changes it, and a change that falls due while held is
+// made once when the hold ends; while held the label says why.
 void TimerTimer(TCountdownView& View);
+
 // ActionF and Stopping: toggle the pause.
 void ActionFClick(TCountdownView& View);
 void StoppingClick(TCountdownView& View);

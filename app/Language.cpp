@@ -110,6 +110,12 @@ const TTextEntry Others[] = {
     {"Resume", "動作再開", "Resume"},
     {"Minutes", "分", " min "},
     {"Seconds", "秒", " s"},
+    // The countdown while a change is held, and the next time of day.
+    {"Hold.FullScreen", "待機中（全画面のアプリ）", "Waiting (full-screen program)"},
+    {"Hold.Battery", "待機中（バッテリー駆動）", "Waiting (on battery)"},
+    {"Hold.Locked", "待機中（ロック中）", "Waiting (locked)"},
+    {"Times.Next", "次は ", "next at "},
+    {"Times.Tomorrow", "次は明日 ", "next tomorrow at "},
     // The language choice on the fourth page.
     {"Language.Auto", "自動", "Automatic"},
     {"Language.Japanese", "日本語", "日本語 (Japanese)"},

@@ -26,6 +26,10 @@
 #include "toolkit/Menus.h"
 #include "toolkit/StdCtrls.h"
 
+namespace lv {
+class TWindowSchedule;
+}
+
 class TLVMAIN : public TForm {
 public:
     // Services: what the window asks of the system (the desktop, the registry).
@@ -307,6 +311,8 @@ private:
     void ShowBehaviourNotes();
     // WM_HOTKEY: the key's command waits its turn as a handed-over command does.
     bool HandleHotkey(TMessage& Message);
+    // The holds and the times of day beside the interval, and the sensors behind the holds.
+    std::unique_ptr<lv::TWindowSchedule> FSchedule;
     lv::TRecentWalls FRecent;
     // Every change runs through this one, with the selection it keeps.
     TMainChangeHost FChangeHost{*this};

@@ -1,6 +1,7 @@
 // The main window's event handlers.
 #include "app/Countdown.h"
 #include "app/Dpi.h"
+#include "app/HoldSensors_win.h"
 #include "app/Main.h"
 
 // The countdown's view of the window.
@@ -11,13 +12,17 @@ public:
     std::int16_t GetInterval() override {
         return static_cast<std::int16_t>(F.UpDown->GetPosition());
     }
-    void SetLabel(const std::string& Text) override { F.Label4->SetCaption(Text); }
+    void SetLabel(const std::string& Text) override {
+        // A held countdown shows the same text each tick: the label is not redrawn for it.
+        if (F.Label4->GetCaption() != Text) F.Label4->SetCaption(Text);
+    }
     bool GetTimerEnabled() override { return F.Timer->GetEnabled(); }
     void SetTimerEnabled(bool Value) override { F.Timer->SetEnabled(Value); }
     bool GetPaused() override { return F.ActionF->GetChecked(); }
     void SetPaused(bool Value) override { F.ActionF->SetChecked(Value); }
     void SetStoppingCaption(const std::string& Text) override { F.Stopping->SetCaption(Text); }
     void SetWall() override { F.SetWall(&F); }
+    lv::TSchedule* Schedule() override { return &F.FSchedule->Schedule(); }
 
 private:
     TLVMAIN& F;
@@ -29,6 +34,7 @@ void TLVMAIN::CBTNClick(TObject*) {
 }
 
 void TLVMAIN::TimerTimer(TObject*) {
+    FSchedule->Poll();
     TMainCountdownView view(*this);
     lv::TimerTimer(view);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/Countdown.h"
+#include "app/HoldSensors_win.h"
 #include "app/Instance.h"
 #include "app/LoadPicture.h"
 #include "app/MainLayout.h"
@@ -94,6 +95,7 @@ void Apply(TLVMAIN* Form, TControl* C, const TControlSettings& S) {
 TLVMAIN::TLVMAIN(TComponent* AOwner, lv::TSystemServices& Services)
     : TForm(AOwner), FServices(Services) {
     LVMAIN = this;
+    FSchedule = std::make_unique<lv::TWindowSchedule>(FServices);
     // The design's Japanese until the settings say otherwise.
     lv::SetLanguage(lv::TLanguage::Japanese);
     Name = "LVMAIN";
@@ -275,7 +277,8 @@ void TLVMAIN::ApplyLanguage(lv::TLanguage Language) {
         item->Hint = lv::Text((item->Name + ".Hint").c_str());
     }
     Stopping->SetCaption(lv::Text(ActionF->GetChecked() ? "Resume" : "Pause"));
-    if (FCountDown > 0) Label4->SetCaption(lv::CountdownText(FCountDown));
+    if (lv::TSchedule& s = FSchedule->Schedule(); FCountDown > 0 || !s.Plain())
+        Label4->SetCaption(s.Label(FCountDown));
     LanguageChoice->SetItems(
         {lv::Text("Language.Auto"), lv::Text("Language.Japanese"), lv::Text("Language.English")});
     BuildFilter();
@@ -298,6 +301,7 @@ void TLVMAIN::CreateWnd() {
 
 void TLVMAIN::WndProc(TMessage& Message) {
     if (lv::HandleInstanceMessage(*this, Message)) return;
+    if (FSchedule) FSchedule->HandleMessage(Message);
     if (HandleHotkey(Message)) return;
     if (Message.Msg == WM_ACTIVATE && LOWORD(Message.WParam) != WA_INACTIVE) ShowStartWithWindows();
     if (Message.Msg == WM_DPICHANGED) {

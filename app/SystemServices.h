@@ -8,6 +8,7 @@
 
 #include "app/Dpi.h"
 #include "app/Monitors.h"
+#include "app/Schedule.h"
 #include "sys/Registry.h"
 
 #ifdef _WIN32
@@ -15,6 +16,12 @@
 #endif
 
 namespace lv {
+
+// Where the computer's power comes from.
+struct TPowerState {
+    bool OnBattery = false;
+    bool BatterySaver = false;
+};
 
 class TSystemServices {
 public:
@@ -43,6 +50,15 @@ public:
     // Explorer showing the file selected in its folder. False when the shell refuses.
     virtual bool OpenFile(const std::string& FileName);
     virtual bool ShowInFolder(const std::string& FileName);
+    // The clock of the times of day, by default the system's (Windows only): the local time,
+    // and milliseconds since the start that run on through sleep.
+    virtual TLocalTime LocalTime();
+    virtual std::uint64_t Milliseconds();
+    // What holds a change, as the system tells it now (Windows only): whether a full-screen
+    // program is in front (its window covers its monitor, or the shell says the user is busy,
+    // in a Direct3D full-screen program or presenting), and the power state.
+    virtual bool ForegroundFullScreen();
+    virtual TPowerState PowerState();
 };
 
 #ifdef _WIN32

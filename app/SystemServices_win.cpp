@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include "app/HoldSensors_win.h"
 #include "sys/Wallpaper.h"
 #include "toolkit/Text.h"
 
@@ -67,6 +68,33 @@ bool TSystemServices::SpansWallpaper() {
     v.dwOSVersionInfoSize = sizeof v;
     if (!get || get(&v) != 0) return true;
     return v.dwMajorVersion > 6 || (v.dwMajorVersion == 6 && v.dwMinorVersion >= 2);
+}
+
+TLocalTime TSystemServices::LocalTime() {
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
+std::uint64_t TSystemServices::Milliseconds() {
+    // Counts the time asleep too, and no setting of the clock moves it.
+    return GetTickCount64();
+}
+
+bool TSystemServices::ForegroundFullScreen() {
+    if (CoversItsMonitor(GetForegroundWindow())) return true;
+    QUERY_USER_NOTIFICATION_STATE state{};
+    return SUCCEEDED(SHQueryUserNotificationState(&state)) &&
+           (state == QUNS_BUSY || state == QUNS_RUNNING_D3D_FULL_SCREEN ||
+            state == QUNS_PRESENTATION_MODE);
+}
+
+TPowerState TSystemServices::PowerState() {
+    SYSTEM_POWER_STATUS s{};
+    if (!GetSystemPowerStatus(&s)) return {};
+    // 255 is "unknown": taken as mains power. This toolchain's headers call the status flag,
+    // whose bit tells battery saver, Reserved1.
+    return {s.ACLineStatus == 0, (s.Reserved1 & SYSTEM_STATUS_FLAG_POWER_SAVING_ON) != 0};
 }
 
 TSystemServices& SystemServices() {
