@@ -29,8 +29,12 @@ struct TScheduleSystem : lv::TSystemServices {
     }
     lv::TLocalTime LocalTime() override {
         const std::int64_t s = Wall % 86400;
-        return {2027, 1, static_cast<int>(10 + Wall / 86400), static_cast<int>(s / 3600),
-                static_cast<int>(s / 60 % 60), static_cast<int>(s % 60)};
+        return {2027,
+                1,
+                static_cast<int>(10 + Wall / 86400),
+                static_cast<int>(s / 3600),
+                static_cast<int>(s / 60 % 60),
+                static_cast<int>(s % 60)};
     }
     std::uint64_t Milliseconds() override { return Ms; }
     bool ForegroundFullScreen() override { return FullScreen; }
@@ -134,6 +138,35 @@ TEST_F(ScheduleWindow, ADayInATickAndASleepAcrossTwoTimes) {
     Tick();
     EXPECT_EQ(Label(), "次は 18:00");
     EXPECT_EQ(System.Walls.size(), 4u);
+}
+
+// As a user sets them: the boxes clicked and the times typed on the page "動作" hold the change
+// and make it at the times, and unticking lets the interval run again.
+TEST_F(ScheduleWindow, ThePagesBoxesAndTimesAsAUserSetsThem) {
+    SendMessageW(Form->HoldOnBattery->Handle(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(Form->BehaviourSettings().HoldOnBattery);
+    System.Power = {true, false};
+    SendMessageW(Form->Handle(), WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE, 0);
+    Tick(200);
+    EXPECT_TRUE(System.Walls.empty());
+    EXPECT_EQ(Label(), "待機中（バッテリー駆動）");
+    // Unticked while on battery: the change that fell due comes at the next tick.
+    SendMessageW(Form->HoldOnBattery->Handle(), BM_CLICK, 0, 0);
+    Tick();
+    EXPECT_EQ(System.Walls.size(), 1u);
+
+    // Times typed into the field, the interval's box unticked: only 12:00 changes.
+    SetWindowTextW(Form->Times->Handle(), L"12:00");
+    SendMessageW(Form->TimesAndInterval->Handle(), BM_CLICK, 0, 0);
+    ASSERT_EQ(Form->BehaviourSettings().Times, std::vector<int>{12 * 60});
+    EXPECT_FALSE(Form->BehaviourSettings().TimesAndInterval);
+    Tick();
+    EXPECT_EQ(Label(), "次は 12:00");
+    Tick(static_cast<int>(12 * 3600 - System.Wall) - 1); // up to 11:59:59, without a change
+    EXPECT_EQ(System.Walls.size(), 1u);
+    Tick();
+    EXPECT_EQ(System.Walls.size(), 2u);
+    EXPECT_TRUE(wt::Errors().empty());
 }
 
 } // namespace
