@@ -12,21 +12,13 @@
 
 namespace {
 
-struct TScheduleSystem : lv::TSystemServices {
-    std::vector<std::string> Walls;
+// The recorder's wallpaper and shell, with a clock, a foreground and a power state of the test's.
+struct TScheduleSystem : wt::TShellRecorder {
     bool FullScreen = false;
     lv::TPowerState Power;
     std::int64_t Wall = 0; // seconds since 2027-01-10 00:00 on the wall clock
     std::uint64_t Ms = 5'000'000;
 
-    std::string WindowsDirectory() override { return lv::SystemServices().WindowsDirectory(); }
-    bool SetDeskWallpaper(const std::string& File) override {
-        Walls.push_back(File);
-        return true;
-    }
-    std::unique_ptr<sys::TRegKey> CurrentUserKey() override {
-        return lv::SystemServices().CurrentUserKey();
-    }
     lv::TLocalTime LocalTime() override {
         const std::int64_t s = Wall % 86400;
         return {2027,
