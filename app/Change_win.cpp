@@ -1,7 +1,6 @@
 #include "app/Change.h"
 
 #include <cstring>
-#include <optional>
 
 #include <windows.h>
 
@@ -164,17 +163,16 @@ void DecodeFitted(const std::string& Name, TPictureKind Kind, const TChangeSetti
 }
 
 // A JPEG straight into a 24-bit DIB: what the device bitmap would have given on a true-colour
-// display, without its two copies of the picture. Counted, when given, asks for the 256-colour
-// reduction, made while decoding: the rows are counted as they come out of the decoder, and the
-// picture is kept as 5-6-5 values only (all the reduction's mapping needs), two bytes a pixel in
-// which the 8-bit picture is then made. Dib is then the reduced picture, which ConvertTo8Bit
-// keeps as it is, and Counted is left empty.
+// display, without its two copies of the picture. Reduce256 asks for the 256-colour reduction,
+// made while decoding: the rows are counted as they come out of the decoder, and the picture is
+// kept as 5-6-5 values only (all the reduction's mapping needs), two bytes a pixel in which the
+// 8-bit picture is then made. Dib is then the reduced picture, which ConvertTo8Bit keeps as it is.
 void DecodeJpegDirect(const std::string& Name, const TExtendedSettings& X, TLmDIB& Dib,
-                      std::optional<TLmLowHistogram>* Counted) {
+                      bool Reduce256) {
     TJPEGImage jpeg;
     LoadJpeg(Name, X, jpeg);
     const int w = jpeg.GetWidth(), h = jpeg.GetHeight();
-    if (Counted) return DecodeJpegTo8BitLow(jpeg, Dib);
+    if (Reduce256) return DecodeJpegTo8BitLow(jpeg, Dib);
     TLmDIB decoded;
     TDIBInfos& i = Blank24(decoded, w, h);
     jpeg.DecodeTo24BitDIB(i.Bits, i.ImageSize);
@@ -198,7 +196,7 @@ bool DecodeSystemDirect(const std::string& Name, COLORREF Background, TLmDIB& Di
 // the plug-ins hand over a toolkit bitmap. Nothing decoded: the empty bitmap's assignment
 // raises, as designed, unless the change skips.
 void DecodeWhole(const std::string& Name, TPictureKind Kind, const TChangeSettings& S,
-                 TSusiePlugIn* PlugIns, TLmDIB& Dib, std::optional<TLmLowHistogram>* Counted) {
+                 TSusiePlugIn* PlugIns, TLmDIB& Dib) {
     const TExtendedSettings& x = S.Extended;
     const bool direct = DisplayKeepsTrueColor();
     TBitmap bitmap;
@@ -206,7 +204,7 @@ void DecodeWhole(const std::string& Name, TPictureKind Kind, const TChangeSettin
     Reading(x, [&] {
         if (Kind == TPictureKind::Jpeg) {
             if (direct) {
-                DecodeJpegDirect(Name, x, Dib, Counted);
+                DecodeJpegDirect(Name, x, Dib, S.More256);
                 whole = true;
                 return;
             }
@@ -246,8 +244,6 @@ bool MakeWallpaper(const std::string& Name, TPictureKind Kind, const TChangeSett
     Wallpaper = Name;
     TLmDIB dib;
     bool decoded = false;
-    // Filled while a JPEG is decoded, when the picture is then reduced to 256 colours.
-    std::optional<TLmLowHistogram> counted;
     try {
         if (S.ForceSize) {
             DecodeFitted(Name, Kind, S, PlugIns, dib);
@@ -255,7 +251,7 @@ bool MakeWallpaper(const std::string& Name, TPictureKind Kind, const TChangeSett
         } else if (Kind == TPictureKind::Bitmap) {
             Reading(x, [&] { dib.LoadFromFile(Name); });
         } else {
-            DecodeWhole(Name, Kind, S, PlugIns, dib, S.More256 ? &counted : nullptr);
+            DecodeWhole(Name, Kind, S, PlugIns, dib);
             decoded = true;
         }
     } catch (const EUnreadablePicture& e) {
@@ -265,12 +261,7 @@ bool MakeWallpaper(const std::string& Name, TPictureKind Kind, const TChangeSett
     // The system's wallpaper setting holds no longer path: such a picture goes through the file.
     const bool tooLong = sys::Utf8ToWide(Name).size() >= MAX_PATH;
     if (WritesTempWallpaper(dib.GetPaletteSize(), S.More256, decoded) || tooLong) {
-        if (S.More256) {
-            if (counted)
-                dib.ConvertTo8Bit(*counted);
-            else
-                dib.ConvertTo8Bit();
-        }
+        if (S.More256) dib.ConvertTo8Bit();
         Wallpaper = TempWallpaperPath(S.WindowsDirectory);
         // Written beside the old file and put in its place only when complete, so the
         // desktop never points at a half-written picture.

@@ -56,23 +56,22 @@ const std::string& BitmapFile() {
     return path;
 }
 
-void BM_JpegHeaderShape(benchmark::State& State) {
-    const std::string& file = JpegFile();
+// Reading one file's header for its shape, which must come out as Expected.
+void HeaderShape(benchmark::State& State, const std::string& File, lv::TPictureShape Expected) {
     for (auto _ : State) {
-        const lv::TPictureShape s = lv::PictureShape(file, true);
-        if (s != lv::TPictureShape::Portrait) State.SkipWithError("wrong shape");
+        const lv::TPictureShape s = lv::PictureShape(File, true);
+        if (s != Expected) State.SkipWithError("wrong shape");
         benchmark::DoNotOptimize(s);
     }
+}
+
+void BM_JpegHeaderShape(benchmark::State& State) {
+    HeaderShape(State, JpegFile(), lv::TPictureShape::Portrait);
 }
 BENCHMARK(BM_JpegHeaderShape)->Unit(benchmark::kMicrosecond);
 
 void BM_BitmapHeaderShape(benchmark::State& State) {
-    const std::string& file = BitmapFile();
-    for (auto _ : State) {
-        const lv::TPictureShape s = lv::PictureShape(file, true);
-        if (s != lv::TPictureShape::Landscape) State.SkipWithError("wrong shape");
-        benchmark::DoNotOptimize(s);
-    }
+    HeaderShape(State, BitmapFile(), lv::TPictureShape::Landscape);
 }
 BENCHMARK(BM_BitmapHeaderShape)->Unit(benchmark::kMicrosecond);
 
