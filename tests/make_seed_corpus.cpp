@@ -103,7 +103,9 @@ int main(int argc, char** argv) {
         }
         return WriteSeeds(files, argv[2]);
     }
-    if (exif || target.find("jpeg") != std::string::npos) {
+    // The picture's shape from its headers: the JPEGs below, turned by their Exif blocks.
+    if (exif || target.find("jpeg") != std::string::npos ||
+        target.find("shape") != std::string::npos) {
         auto photo = [](J_COLOR_SPACE Space, bool Progressive, Bytes Exif) {
             jpegfixture::Options o{Space, Progressive, 75};
             o.app1 = {Exif};
@@ -117,15 +119,7 @@ int main(int argc, char** argv) {
                                       photo(JCS_RGB, true, jpegfixture::Exif(3, true)),
                                       photo(JCS_GRAYSCALE, false, jpegfixture::Exif(5)),
                                       photo(JCS_CMYK, false, jpegfixture::Exif(8))};
-        int n = 0;
-        for (const Bytes& b : blocks) {
-            const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n++);
-            FILE* f = std::fopen(name.c_str(), "wb");
-            if (!f) return 1;
-            std::fwrite(b.data(), 1, b.size(), f);
-            std::fclose(f);
-        }
-        return 0;
+        return WriteSeeds(blocks, argv[2]);
     }
     std::vector<Info> seeds;
     for (std::uint16_t bits : {1, 4, 8, 16, 24, 32}) {
@@ -160,29 +154,22 @@ int main(int argc, char** argv) {
 
     // The plug-in host's fuzzer: header block size, header block (header, masks, table), rows.
     if (target.find("plugin") != std::string::npos) {
-        int n = 0;
+        std::vector<Bytes> files;
         for (const Info& i : seeds) {
             const Bytes block = i.Block();
             Bytes b;
             Put32(b, static_cast<std::uint32_t>(block.size() - i.pixels.size()));
             b.insert(b.end(), block.begin(), block.end());
-            const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n++);
-            FILE* f = std::fopen(name.c_str(), "wb");
-            if (!f) return 1;
-            std::fwrite(b.data(), 1, b.size(), f);
-            std::fclose(f);
+            files.push_back(b);
         }
-        return 0;
+        return WriteSeeds(files, argv[2]);
     }
-    int n = 0;
+    std::vector<Bytes> files;
     for (const Info& i : seeds) {
         Bytes b = clipboard ? i.Block() : i.File();
-        if (dispatcher) b.insert(b.begin(), {static_cast<std::uint8_t>(n % 8), 0, 255, 255, 255});
-        const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n++);
-        FILE* f = std::fopen(name.c_str(), "wb");
-        if (!f) return 1;
-        std::fwrite(b.data(), 1, b.size(), f);
-        std::fclose(f);
+        if (dispatcher)
+            b.insert(b.begin(), {static_cast<std::uint8_t>(files.size() % 8), 0, 255, 255, 255});
+        files.push_back(b);
     }
     // A core-header picture.
     Bytes core = {12, 0, 0,   0,   2,   0,    2, 0, 1, 0,    1, 0, 0,
@@ -195,10 +182,6 @@ int main(int argc, char** argv) {
         core = f;
     }
     if (dispatcher) core.insert(core.begin(), {3, 0, 0, 0, 0});
-    const std::string name = std::string(argv[2]) + "/seed" + std::to_string(n);
-    FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f) return 1;
-    std::fwrite(core.data(), 1, core.size(), f);
-    std::fclose(f);
-    return 0;
+    files.push_back(core);
+    return WriteSeeds(files, argv[2]);
 }
